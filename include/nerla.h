@@ -8,6 +8,31 @@
  *   sign form:  bit 31 (0x80000000) set means UTF-16;
  *   exact form: 0 means ANSI, 0x80000000 means UTF-16, anything else is refused;
  *   zero form:  0 means ANSI, anything else UTF-16.
+ *
+ * Threads
+ * - Every export may be called from any thread, in any order. A call on a
+ *   channel holds that channel alive until it returns: Nerla_StreamFree or
+ *   Nerla_Free on another thread waits for it, and calls that arrive after the
+ *   free answer their failure value with NERLA_ERROR_HANDLE. Commands on one
+ *   channel (play, pause, stop, seek, rate, windows, audio device, added
+ *   files) run one at a time; queries (state, position, length, information,
+ *   levels) never wait for a command.
+ * - The last-error code is one value for the whole process, not per thread:
+ *   the newest call that sets it, on any thread, wins. Read it right after
+ *   the call it explains, from the thread that made it.
+ * - NerlaSyncProc of Nerla_ChannelSetCallbackSync: on the thread that created
+ *   the channel, from its thread-default GMainContext (Qt's and GTK's loops
+ *   dispatch it; a host without a loop calls g_main_context_iteration). The
+ *   engine's reaction to the end of stream (loop or stop) runs afterwards on
+ *   an engine thread, so that loop never waits for the pipeline.
+ * - NerlaSyncProc of an attribute slide: on the slide's timer thread.
+ * - NerlaDSPProc: on the channel's audio streaming thread, once per buffer;
+ *   it must not block, and must not free its own channel.
+ * - NerlaMessageProc (Nerla_SetMessageHook): on the thread whose work failed
+ *   (the caller's, a streaming or the presenter's thread); a host with a user
+ *   interface hands the text over to its own thread.
+ * - NerlaDeviceProc, NerlaProfileProc, NerlaStreamProc, NerlaFilterProc:
+ *   on the calling thread, before the enumerating call returns.
  */
 #ifndef NERLA_H
 #define NERLA_H

@@ -60,17 +60,21 @@ int32_t setChannelAttribute(IDirectShow& channel, int32_t attribute, float value
             // A refused rate changes nothing and is still answered with 1.
             return channel.SetRate(static_cast<double>(value));
         case NERLA_ATTRIB_VIDEO_ALPHA:
-            if (IVideoRenderer2* renderer = channel.videoRenderer()) {
-                return renderer->SetStreamAlpha(0, value);
-            }
-            setError(NERLA_ERROR_NOVIDEO);
-            return 1;
+            return channel.withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+                if (renderer) {
+                    return renderer->SetStreamAlpha(0, value);
+                }
+                setError(NERLA_ERROR_NOVIDEO);
+                return 1;
+            });
         default:
-            if (IVideoRenderer2* renderer = channel.videoRenderer()) {
-                return renderer->SetViewValue(truncated(value));
-            }
-            setError(NERLA_ERROR_NOVIDEO);
-            return 0;
+            return channel.withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+                if (renderer) {
+                    return renderer->SetViewValue(truncated(value));
+                }
+                setError(NERLA_ERROR_NOVIDEO);
+                return 0;
+            });
     }
 }
 
@@ -86,11 +90,13 @@ float getChannelAttribute(IDirectShow& channel, int32_t attribute) {
         case NERLA_ATTRIB_RATE:
             return static_cast<float>(channel.GetRate());
         case NERLA_ATTRIB_VIDEO_ALPHA:
-            if (IVideoRenderer2* renderer = channel.videoRenderer()) {
-                return renderer->GetStreamAlpha(0);
-            }
-            setError(NERLA_ERROR_NOVIDEO);
-            return 0.0f;
+            return channel.withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+                if (renderer) {
+                    return renderer->GetStreamAlpha(0);
+                }
+                setError(NERLA_ERROR_NOVIDEO);
+                return 0.0f;
+            });
         default:
             setError(NERLA_ERROR_ILLPARAM);
             return 0.0f;

@@ -13,18 +13,14 @@ namespace {
 
 // Volume and pan slide on a channel with sound, alpha on one with a
 // picture; the error code stays as it was.
-bool canSlide(NerlaHandle channel, int32_t attribute) {
+bool canSlide(nerla::IDirectShow& target, int32_t attribute) {
     if (attribute != NERLA_ATTRIB_VOLUME && attribute != NERLA_ATTRIB_BALANCE &&
         attribute != NERLA_ATTRIB_VIDEO_ALPHA) {
         return true;
     }
-    const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
-    if (!target) {
-        return false;
-    }
     const int32_t code = nerla::errorCode();
     NerlaChannelInfo info{};
-    target->GetInfo(info);
+    target.GetInfo(info);
     nerla::setError(code);
     if (attribute == NERLA_ATTRIB_VIDEO_ALPHA) {
         return info.videoWidth != 0 && info.videoHeight != 0;
@@ -49,7 +45,8 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelSlideAttrib(NerlaHandle channel, int32
                                                       float target, float durationMs,
                                                       NerlaSyncProc callback, void* user) {
     return guarded(0, [&]() -> int32_t {
-        if (!nerla::ChannelList::instance().find(channel) || !canSlide(channel, attribute)) {
+        const nerla::ChannelUse slid = nerla::ChannelList::instance().use(channel);
+        if (!slid || !canSlide(*slid.get(), attribute)) {
             return 0;
         }
         // The ticks go through the exports, as a host's calls would.

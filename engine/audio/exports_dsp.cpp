@@ -11,47 +11,43 @@ using nerla::guarded;
 
 namespace {
 
-enum class Lookup { NoChannel, NoProcessor, Found };
-
-// The channel's processor; NERLA_ERROR_NOAUDIO when it has none.
-Lookup findProcessor(NerlaHandle channel, AudioProcessorState*& state) {
-    nerla::IDirectShow* target = nerla::ChannelList::instance().find(channel);
-    if (!target) {
-        return Lookup::NoChannel;
-    }
-    state = nerla::audioProcessorState(target->audioProcessor());
-    return state ? Lookup::Found : Lookup::NoProcessor;
-}
-
-AudioProcessorState* processorFor(NerlaHandle channel) {
+// A channel's processor, held for the call: the channel stays alive and the
+// processor element (which owns its state) keeps a reference.
+struct ProcessorCall {
+    nerla::ChannelUse channel;
+    nerla::GstPtr<GstElement> element;
     AudioProcessorState* state = nullptr;
-    switch (findProcessor(channel, state)) {
-        case Lookup::NoChannel:
-            return nullptr;
-        case Lookup::NoProcessor:
-            nerla::setError(NERLA_ERROR_NOAUDIO);
-            return nullptr;
-        case Lookup::Found:
-            break;
+};
+
+// `call.channel` is empty for an unknown channel (error set by the lookup);
+// `call.state` is null when the channel has no processor.
+ProcessorCall findProcessor(NerlaHandle channel) {
+    ProcessorCall call{nerla::ChannelList::instance().use(channel), {}, nullptr};
+    if (call.channel) {
+        call.element = call.channel->audioProcessor();
+        call.state = nerla::audioProcessorState(call.element.get());
     }
-    return state;
+    return call;
 }
 
-AudioEffectChain* chainFor(NerlaHandle channel, bool create) {
-    AudioProcessorState* state = processorFor(channel);
-    return state ? state->chain(create) : nullptr;
+// As findProcessor; NERLA_ERROR_NOAUDIO when the channel has no processor.
+ProcessorCall processorFor(NerlaHandle channel) {
+    ProcessorCall call = findProcessor(channel);
+    if (call.channel && !call.state) {
+        nerla::setError(NERLA_ERROR_NOAUDIO);
+    }
+    return call;
 }
 
 // Parameter calls answer 1 for every live channel, whatever they find.
 template <typename F>
 int32_t withEffect(NerlaHandle channel, uint32_t fx, F&& f) {
-    AudioProcessorState* state = nullptr;
-    const Lookup found = findProcessor(channel, state);
-    if (found == Lookup::NoChannel) {
+    const ProcessorCall call = findProcessor(channel);
+    if (!call.channel) {
         return 0;
     }
-    if (found == Lookup::Found) {
-        if (AudioEffectChain* chain = state->chain(false)) {
+    if (call.state) {
+        if (AudioEffectChain* chain = call.state->chain(false)) {
             if (const auto effect = chain->effect(fx)) {
                 f(*effect);
             }
@@ -67,30 +63,33 @@ extern "C" {
 NERLA_API uint32_t NERLA_CALL Nerla_ChannelSetDSP(NerlaHandle channel, NerlaDSPProc callback,
                                                   void* user) {
     return guarded(0u, [&]() -> uint32_t {
-        AudioEffectChain* chain = chainFor(channel, true);
+        const ProcessorCall call = processorFor(channel);
+        AudioEffectChain* chain = call.state ? call.state->chain(true) : nullptr;
         return chain ? chain->addDsp(callback, user) : 0;
     });
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveDSP(NerlaHandle channel, uint32_t dsp) {
     return guarded(0, [&]() -> int32_t {
-        AudioEffectChain* chain = chainFor(channel, false);
+        const ProcessorCall call = processorFor(channel);
+        AudioEffectChain* chain = call.state ? call.state->chain(false) : nullptr;
         return chain && chain->removeDsp(dsp) ? 1 : 0;
     });
 }
 
 NERLA_API uint32_t NERLA_CALL Nerla_ChannelSetFX(NerlaHandle channel, int32_t type) {
     return guarded(0u, [&]() -> uint32_t {
-        AudioProcessorState* state = processorFor(channel);
-        AudioEffectChain* chain = state ? state->chain(true) : nullptr;
-        return chain ? chain->addEffect(type, state->format()) : 0;
+        const ProcessorCall call = processorFor(channel);
+        AudioEffectChain* chain = call.state ? call.state->chain(true) : nullptr;
+        return chain ? chain->addEffect(type, call.state->format()) : 0;
     });
 }
 
 // 0 whether or not an effect went.
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveFX(NerlaHandle channel, uint32_t fx) {
     return guarded(0, [&]() -> int32_t {
-        if (AudioEffectChain* chain = chainFor(channel, false)) {
+        const ProcessorCall call = processorFor(channel);
+        if (AudioEffectChain* chain = call.state ? call.state->chain(false) : nullptr) {
             chain->removeEffect(fx);
         }
         return 0;

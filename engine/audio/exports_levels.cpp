@@ -12,30 +12,37 @@ using nerla::guarded;
 
 namespace {
 
-// The channel's processor element with its state and the play position in
-// it, or null: for an unknown
-// channel (error set by the lookup), without a processor (NERLA_ERROR_NOAUDIO),
-// and for a channel whose data comes from its audio renderer, which has
-// none (NERLA_ERROR_NOAUDIO without a renderer either).
-GstElement* processorOf(NerlaHandle channel, nerla::AudioProcessorState*& state, int64_t& now) {
-    nerla::IDirectShow* target = nerla::ChannelList::instance().find(channel);
-    if (!target) {
-        return nullptr;
+// A channel's processor with the play position in it, held for the call.
+struct LevelCall {
+    nerla::ChannelUse channel;
+    nerla::GstPtr<GstElement> element;  // owns the state
+    nerla::AudioProcessorState* state = nullptr;
+    int64_t now = 0;
+};
+
+// `state` is null for an unknown channel (error set by the lookup), without
+// a processor (NERLA_ERROR_NOAUDIO), and for a channel whose data comes from
+// its audio renderer, which has none (NERLA_ERROR_NOAUDIO without a renderer
+// either).
+LevelCall processorOf(NerlaHandle channel) {
+    LevelCall call{nerla::ChannelList::instance().use(channel), {}, nullptr, 0};
+    if (!call.channel) {
+        return call;
     }
-    if (nerla::dataFromRenderer(target->GetFlags())) {
-        if (!target->audioRenderer()) {
+    if (nerla::dataFromRenderer(call.channel->GetFlags())) {
+        if (!call.channel->hasAudioRenderer()) {
             nerla::setError(NERLA_ERROR_NOAUDIO);
         }
-        return nullptr;
+        return call;
     }
-    GstElement* element = target->audioProcessor();
-    state = nerla::audioProcessorState(element);
-    if (!state) {
+    call.element = call.channel->audioProcessor();
+    call.state = nerla::audioProcessorState(call.element.get());
+    if (!call.state) {
         nerla::setError(NERLA_ERROR_NOAUDIO);
-        return nullptr;
+        return call;
     }
-    now = nerla::playPosition100ns(GST_ELEMENT(target->GetGraph()), element);
-    return element;
+    call.now = nerla::playPosition100ns(GST_ELEMENT(call.channel->GetGraph()), call.element.get());
+    return call;
 }
 
 }  // namespace
@@ -45,27 +52,22 @@ extern "C" {
 NERLA_API int32_t NERLA_CALL Nerla_ChannelGetData(NerlaHandle channel, void* buffer,
                                                   int32_t lengthOrFlags) {
     return guarded(0, [&]() -> int32_t {
-        nerla::AudioProcessorState* state = nullptr;
-        int64_t now = 0;
-        if (!processorOf(channel, state, now)) {
+        const LevelCall call = processorOf(channel);
+        if (!call.state) {
             return 0;
         }
         if (!buffer) {
             nerla::setError(NERLA_ERROR_ILLPARAM);
             return 0;
         }
-        return nerla::readChannelData(*state, now, buffer, lengthOrFlags);
+        return nerla::readChannelData(*call.state, call.now, buffer, lengthOrFlags);
     });
 }
 
 NERLA_API uint32_t NERLA_CALL Nerla_ChannelGetLevel(NerlaHandle channel) {
     return guarded(0u, [&]() -> uint32_t {
-        nerla::AudioProcessorState* state = nullptr;
-        int64_t now = 0;
-        if (!processorOf(channel, state, now)) {
-            return 0;
-        }
-        return nerla::readChannelLevel(*state, now);
+        const LevelCall call = processorOf(channel);
+        return call.state ? nerla::readChannelLevel(*call.state, call.now) : 0;
     });
 }
 

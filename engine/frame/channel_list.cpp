@@ -1,9 +1,13 @@
 #include "frame/channel_list.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "frame/library.h"
+#include "frame/log.h"
 #include "graph/direct_show.h"
+
+#define GST_CAT_DEFAULT nerla_frame_debug
 
 namespace nerla {
 
@@ -20,23 +24,6 @@ uint32_t ChannelList::add(std::unique_ptr<IDirectShow> channel) {
     return handle;
 }
 
-IDirectShow* ChannelList::find(uint32_t handle) {
-    if (!Library::instance().initialised()) {
-        setError(NERLA_ERROR_INIT);
-        return nullptr;
-    }
-    {
-        std::lock_guard guard(lock_);
-        for (const auto& channel : channels_) {
-            if (channel->handle() == handle) {
-                return channel.get();
-            }
-        }
-    }
-    setError(NERLA_ERROR_HANDLE);
-    return nullptr;
-}
-
 ChannelUse ChannelList::use(uint32_t handle) {
     if (!Library::instance().initialised()) {
         setError(NERLA_ERROR_INIT);
@@ -46,7 +33,7 @@ ChannelUse ChannelList::use(uint32_t handle) {
         std::lock_guard guard(lock_);
         for (const auto& channel : channels_) {
             if (channel->handle() == handle) {
-                ++uses_[channel.get()];
+                uses_[channel.get()].push_back(std::this_thread::get_id());
                 return ChannelUse(this, channel.get());
             }
         }
@@ -56,48 +43,84 @@ ChannelUse ChannelList::use(uint32_t handle) {
 }
 
 void ChannelList::release(IDirectShow* channel) {
+    std::unique_ptr<IDirectShow> doomed;
     {
         std::lock_guard guard(lock_);
         const auto it = uses_.find(channel);
-        if (it == uses_.end() || --it->second > 0) {
+        if (it == uses_.end()) {
+            return;
+        }
+        std::vector<std::thread::id>& threads = it->second;
+        const auto mine = std::find(threads.begin(), threads.end(), std::this_thread::get_id());
+        threads.erase(mine != threads.end() ? mine : threads.begin());
+        if (!threads.empty()) {
+            released_.notify_all();
             return;
         }
         uses_.erase(it);
+        const auto retired = std::find_if(retired_.begin(), retired_.end(),
+                                          [&](const auto& r) { return r.get() == channel; });
+        if (retired != retired_.end()) {
+            doomed = std::move(*retired);
+            retired_.erase(retired);
+        }
     }
     released_.notify_all();
+    // The last use of a channel freed inside it: destroyed outside the lock.
+    doomed.reset();
 }
 
-void ChannelList::waitUnused(std::unique_lock<std::mutex>& guard, const IDirectShow* channel) {
-    released_.wait(guard, [&] { return uses_.find(channel) == uses_.end(); });
+bool ChannelList::waitUnused(std::unique_lock<std::mutex>& guard, const IDirectShow* channel) {
+    const std::thread::id self = std::this_thread::get_id();
+    released_.wait(guard, [&] {
+        const auto it = uses_.find(channel);
+        return it == uses_.end() || std::all_of(it->second.begin(), it->second.end(),
+                                                [&](std::thread::id id) { return id == self; });
+    });
+    return uses_.find(channel) == uses_.end();
 }
 
-std::unique_ptr<IDirectShow> ChannelList::remove(uint32_t handle) {
+void ChannelList::retire(std::unique_lock<std::mutex>& guard,
+                         std::unique_ptr<IDirectShow> channel) {
+    if (!waitUnused(guard, channel.get())) {
+        GST_DEBUG("channel %u freed inside a call on it; destroyed when that call ends",
+                  channel->handle());
+        retired_.push_back(std::move(channel));
+        return;
+    }
+    // Destroyed outside the lock: stopping a graph waits for its streaming
+    // threads, which may be inside a call that looks a channel up.
+    guard.unlock();
+    channel.reset();
+    guard.lock();
+}
+
+bool ChannelList::remove(uint32_t handle) {
+    if (!Library::instance().initialised()) {
+        setError(NERLA_ERROR_INIT);
+        return false;
+    }
     std::unique_lock guard(lock_);
     for (auto before = channels_.before_begin(), it = channels_.begin(); it != channels_.end();
          before = it++) {
         if ((*it)->handle() == handle) {
             std::unique_ptr<IDirectShow> channel = std::move(*it);
             channels_.erase_after(before);
-            waitUnused(guard, channel.get());
-            return channel;
+            retire(guard, std::move(channel));
+            return true;
         }
     }
-    return nullptr;
+    guard.unlock();
+    setError(NERLA_ERROR_HANDLE);
+    return false;
 }
 
 void ChannelList::destroyAll() {
-    // Channels are destroyed outside the lock: stopping a graph waits for its
-    // streaming threads, which may be inside a call that looks a channel up.
-    std::forward_list<std::unique_ptr<IDirectShow>> doomed;
-    {
-        std::unique_lock guard(lock_);
-        doomed.swap(channels_);
-        for (const auto& channel : doomed) {
-            waitUnused(guard, channel.get());
-        }
-    }
-    while (!doomed.empty()) {
-        doomed.pop_front();
+    std::unique_lock guard(lock_);
+    while (!channels_.empty()) {
+        std::unique_ptr<IDirectShow> channel = std::move(channels_.front());
+        channels_.pop_front();
+        retire(guard, std::move(channel));
     }
 }
 

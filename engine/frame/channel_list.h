@@ -7,7 +7,9 @@
 #include <forward_list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace nerla {
 
@@ -42,27 +44,34 @@ class ChannelList {
 
     // Gives the channel the next handle and links it at the head.
     uint32_t add(std::unique_ptr<IDirectShow> channel);
-    // The live channel with this handle, or null with NERLA_ERROR_INIT /
-    // NERLA_ERROR_HANDLE set. The channel is used without the lock.
-    IDirectShow* find(uint32_t handle);
-    // As find, and keeps the channel alive until the use is released.
+    // The only way to a live channel: it stays alive until the use is
+    // released. Empty with NERLA_ERROR_INIT / NERLA_ERROR_HANDLE set when
+    // the library is not started or no live channel has this handle.
     ChannelUse use(uint32_t handle);
-    // Unlinks the channel and hands it to the caller (null when unknown)
-    // once no use holds it.
-    std::unique_ptr<IDirectShow> remove(uint32_t handle);
-    // Destroys every channel, newest first.
+    // Unlinks the channel and destroys it once no other thread's use holds
+    // it. A thread that frees a channel inside its own call on it (a message
+    // hook, a callback) leaves the destruction to the release of that use.
+    // False with the error set as by use() when unknown.
+    bool remove(uint32_t handle);
+    // Destroys every channel, newest first, as remove() does.
     void destroyAll();
 
   private:
     friend class ChannelUse;
     ChannelList() = default;
     void release(IDirectShow* channel);
-    // Waits, with `guard` on the lock, until no use holds the unlinked channel.
-    void waitUnused(std::unique_lock<std::mutex>& guard, const IDirectShow* channel);
+    // Waits, with `guard` on the lock, until only uses of the calling thread
+    // hold the unlinked channel; true when none is left.
+    bool waitUnused(std::unique_lock<std::mutex>& guard, const IDirectShow* channel);
+    // Destroys `channel` now, or at the release of the calling thread's use.
+    void retire(std::unique_lock<std::mutex>& guard, std::unique_ptr<IDirectShow> channel);
 
     std::mutex lock_;
     std::forward_list<std::unique_ptr<IDirectShow>> channels_;
-    std::unordered_map<const IDirectShow*, int> uses_;  // guarded by lock_
+    // The threads using each channel, one entry per use; guarded by lock_.
+    std::unordered_map<const IDirectShow*, std::vector<std::thread::id>> uses_;
+    // Unlinked channels whose destruction waits for a use; guarded by lock_.
+    std::vector<std::unique_ptr<IDirectShow>> retired_;
     std::condition_variable released_;
     std::atomic<uint32_t> lastHandle_{132456};
 };

@@ -9,6 +9,7 @@
 #include "frame/library.h"
 #include "frame/log.h"
 #include "frame/stream_flags.h"
+#include "graph/channel_tasks.h"
 #include "graph/media_units.h"
 #include "graph/splitter_attempt.h"
 #include "video/renderer/basic_video_renderer.h"
@@ -41,6 +42,8 @@ constexpr int kStallRestarts = 3;
 IDirectShow::IDirectShow(uint32_t flags) : flags_(flags) {}
 
 IDirectShow::~IDirectShow() {
+    // The bus watch and the task thread are out, and stay out.
+    anchor_->detach();
     if (!pipeline_) {
         return;
     }
@@ -84,19 +87,22 @@ bool IDirectShow::createGraph() {
     control_ = std::make_unique<GraphControl>(pipeline_.get());
 
     const Library& library = Library::instance();
-    audioRenderer_ = makeAudioRenderer(library.audioRendererChoice());
-    if (!audioRenderer_->AttachToGraph(*this, library.audioRendererChoice())) {
+    std::unique_ptr<IAudioRenderer2> audio = makeAudioRenderer(library.audioRendererChoice());
+    if (!audio->AttachToGraph(*this, library.audioRendererChoice())) {
         GST_INFO("audio renderer cannot attach; the channel has no sound");
-        audioRenderer_->Destroy();
-        audioRenderer_.reset();
+        audio->Destroy();
+        audio.reset();
     }
-    videoRenderer_ = makeRenderer(chooseRenderer(flags_, library.videoRendererChoice()), flags_);
-    if (videoRenderer_ && !videoRenderer_->AttachToGraph(*this, nullptr)) {
+    std::unique_ptr<IVideoRenderer2> video =
+        makeRenderer(chooseRenderer(flags_, library.videoRendererChoice()), flags_);
+    if (video && !video->AttachToGraph(*this, nullptr)) {
         GST_INFO("video renderer cannot attach; the graph's own sink may stand in");
-        videoRenderer_->Destroy();
-        videoRenderer_.reset();
+        video->Destroy();
+        video.reset();
     }
-
+    std::lock_guard guard(renderersLock_);
+    audioRenderer_ = std::move(audio);
+    videoRenderer_ = std::move(video);
     if (!processor_.attach(pipeline_.get(), makeAudioProcessor())) {
         GST_WARNING("cannot add the audio processor");
     }
@@ -198,6 +204,7 @@ RenderResult IDirectShow::render(const std::string& uri, std::chrono::millisecon
 
 void IDirectShow::finishGraph() {
     pluginFilters_.removeUnconnected(pipeline_.get());
+    std::lock_guard guard(renderersLock_);
     if (audioRenderer_ && !audioRenderer_->VerifyConnection(*this, nullptr)) {
         audioRenderer_->Destroy();
         audioRenderer_.reset();
@@ -258,6 +265,7 @@ bool IDirectShow::OpenURL(const std::string& url) {
 }
 
 bool IDirectShow::AddFile(const std::string& path) {
+    std::lock_guard command(commandLock_);
     if (!pipeline_) {
         setError(NERLA_ERROR_GRAPH);
         return false;
@@ -284,8 +292,11 @@ bool IDirectShow::AddFile(const std::string& path) {
 }
 
 int32_t IDirectShow::bindVideoWindow(NerlaWindow window, const NerlaRect* rect) {
+    std::lock_guard command(commandLock_);
     targetWindow_.store(window);
-    return videoRenderer_ ? videoRenderer_->BindWindow(window, rect) : 1;
+    return withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+        return renderer ? renderer->BindWindow(window, rect) : 1;
+    });
 }
 
 GstPad* IDirectShow::mainVideoInput() const {
@@ -300,11 +311,16 @@ GstPad* IDirectShow::mainVideoInput() const {
 }
 
 uint32_t IDirectShow::AddWindow(NerlaWindow window, int32_t type) {
+    std::lock_guard command(commandLock_);
     if (type == 0 || !pipeline_ || !control_) {
         return 0;
     }
-    Stop();
-    GstPtr<GstElement> tee = InfiniteTee::ensure(pipeline_.get(), mainVideoInput());
+    stopLocked();
+    GstPtr<GstElement> tee;
+    {
+        std::lock_guard guard(renderersLock_);
+        tee = InfiniteTee::ensure(pipeline_.get(), mainVideoInput());
+    }
     if (!tee) {
         return 0;
     }
@@ -320,7 +336,11 @@ uint32_t IDirectShow::AddWindow(NerlaWindow window, int32_t type) {
         InfiniteTee::dropOutput(tee.get(), output.get());
         return 0;
     }
-    const uint32_t id = windows_.add(std::move(renderer), window);
+    uint32_t id = 0;
+    {
+        std::lock_guard guard(renderersLock_);
+        id = windows_.add(std::move(renderer), window);
+    }
     // Prerolled again where it stands, the new window shows the frame too.
     control_->seek(control_->position().value_or(0));
     GST_INFO("channel %u: extra window %u", handle_, id);
@@ -328,11 +348,16 @@ uint32_t IDirectShow::AddWindow(NerlaWindow window, int32_t type) {
 }
 
 int32_t IDirectShow::RemoveWindow(uint32_t id) {
-    if (!videoRenderer_ || !windows_.contains(id)) {
+    std::lock_guard command(commandLock_);
+    if (!hasVideoRenderer() || !windows_.contains(id)) {
         return 0;
     }
-    Stop();
-    std::unique_ptr<IVideoRenderer2> renderer = windows_.remove(id);
+    stopLocked();
+    std::unique_ptr<IVideoRenderer2> renderer;
+    {
+        std::lock_guard guard(renderersLock_);
+        renderer = windows_.remove(id);
+    }
     if (!renderer) {
         return 0;
     }
@@ -340,19 +365,20 @@ int32_t IDirectShow::RemoveWindow(uint32_t id) {
     return 1;
 }
 
-IVideoRenderer2* IDirectShow::windowRenderer(uint32_t id) {
-    return id == 0 ? videoRenderer_.get() : windows_.find(id);
-}
-
 void IDirectShow::watchBus() {
     GstPtr<GstBus> bus(gst_pipeline_get_bus(pipeline_.get()));
     busWatch_.reset(gst_bus_create_watch(bus.get()));
-    g_source_set_callback(busWatch_.get(), G_SOURCE_FUNC(&IDirectShow::onBusMessage), this,
-                          nullptr);
+    // The watch holds the anchor, not the channel: a channel freed on another
+    // thread while a message is dispatched waits for the handler.
+    g_source_set_callback(busWatch_.get(), G_SOURCE_FUNC(&IDirectShow::onBusMessage),
+                          new std::shared_ptr<ChannelAnchor>(anchor_), [](gpointer anchor) {
+                              delete static_cast<std::shared_ptr<ChannelAnchor>*>(anchor);
+                          });
     g_source_attach(busWatch_.get(), context_.get());
 }
 
 void IDirectShow::watchVideoSize() {
+    std::lock_guard guard(renderersLock_);
     GstPad* pad = videoRenderer_ ? videoRenderer_->sinkPad() : nullptr;
     GstPtr<GstPad> own;
     if (!pad && graphVideoSink()) {
@@ -378,9 +404,12 @@ GstBusSyncReply IDirectShow::onSyncMessage(GstBus* /*bus*/, GstMessage* message,
     return GST_BUS_PASS;
 }
 
-gboolean IDirectShow::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+gboolean IDirectShow::onBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer anchor) {
     try {
-        static_cast<IDirectShow*>(self)->HandleGraphEvent(message);
+        if (ChannelAnchor::Entry channel =
+                (*static_cast<std::shared_ptr<ChannelAnchor>*>(anchor))->enter()) {
+            channel->HandleGraphEvent(message);
+        }
     } catch (...) {
         GST_ERROR("exception stopped in the graph event handler");
     }
@@ -417,11 +446,13 @@ void IDirectShow::HandleGraphEvent(GstMessage* message) {
             if (!notifySync(NERLA_SYNC_END, 0)) {
                 return;  // the callback freed the channel
             }
-            if (loops(flags_)) {
-                SetPosition(0, 0, NERLA_UNIT_SECONDS);
-            } else {
-                Stop();
-            }
+            // The loop seek waits for the pipeline: never on the host's loop.
+            ChannelTasks::instance().post(
+                [anchor = anchor_, seqnum = gst_message_get_seqnum(message)] {
+                    if (ChannelAnchor::Entry channel = anchor->enter()) {
+                        channel->finishEnd(seqnum);
+                    }
+                });
             break;
         case GraphEventCode::Repaint:
             notifySync(NERLA_SYNC_REPAINT, 0);
@@ -464,7 +495,25 @@ int32_t IDirectShow::RemoveSyncCallback() {
     return syncCallback_.exchange(nullptr) ? 1 : 0;
 }
 
+void IDirectShow::finishEnd(uint32_t seqnum) {
+    std::lock_guard command(commandLock_);
+    if (!control_ || !control_->ended() || control_->endIsStale(seqnum)) {
+        GST_DEBUG("channel %u: moved since its end; nothing to finish", handle_);
+        return;
+    }
+    if (loops(flags_)) {
+        seekLocked(0, 0, NERLA_UNIT_SECONDS);
+    } else {
+        stopLocked();
+    }
+}
+
 int32_t IDirectShow::Play() {
+    std::lock_guard command(commandLock_);
+    return playLocked();
+}
+
+int32_t IDirectShow::playLocked() {
     if (!control_) {
         return 1;
     }
@@ -482,6 +531,7 @@ int32_t IDirectShow::Play() {
 }
 
 int32_t IDirectShow::Pause() {
+    std::lock_guard command(commandLock_);
     if (!control_) {
         return 1;
     }
@@ -498,6 +548,18 @@ int32_t IDirectShow::Pause() {
 }
 
 int32_t IDirectShow::Stop() {
+    std::lock_guard command(commandLock_);
+    return stopLocked();
+}
+
+int32_t IDirectShow::StopAndRewind() {
+    std::lock_guard command(commandLock_);
+    const int32_t stopped = stopLocked();
+    seekLocked(0, 0, NERLA_UNIT_SECONDS);  // also when the stop was refused
+    return stopped;
+}
+
+int32_t IDirectShow::stopLocked() {
     const int32_t state = state_.load();
     if (!control_ || (state != NERLA_STATE_PLAYING && state != NERLA_STATE_PAUSED)) {
         return 0;
@@ -511,15 +573,19 @@ int32_t IDirectShow::Stop() {
 }
 
 std::optional<double> IDirectShow::frameRate() {
-    if (!videoRenderer_) {
+    std::optional<double> rate;
+    withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+        if (!renderer) {
+            return;
+        }
+        NerlaChannelInfo info{};
+        rate = renderer->QueryVideoInfo(info) && info.framesPerSecond > 0.0f ? info.framesPerSecond
+                                                                             : kDefaultFrameRate;
+    });
+    if (!rate) {
         setError(NERLA_ERROR_POSITION);
-        return std::nullopt;
     }
-    NerlaChannelInfo info{};
-    if (!videoRenderer_->QueryVideoInfo(info) || !(info.framesPerSecond > 0.0f)) {
-        return kDefaultFrameRate;
-    }
-    return info.framesPerSecond;
+    return rate;
 }
 
 // The frame rate a unit needs (0 for the others); null when it needs one
@@ -547,6 +613,11 @@ double IDirectShow::GetPosition(int32_t unit) {
 }
 
 int32_t IDirectShow::SetPosition(uint32_t low, uint32_t high, int32_t unit) {
+    std::lock_guard command(commandLock_);
+    return seekLocked(low, high, unit);
+}
+
+int32_t IDirectShow::seekLocked(uint32_t low, uint32_t high, int32_t unit) {
     if (state_.load() == NERLA_STATE_NONE) {
         return 0;
     }
@@ -567,6 +638,7 @@ int32_t IDirectShow::SetPosition(uint32_t low, uint32_t high, int32_t unit) {
 }
 
 int32_t IDirectShow::SetRate(double rate) {
+    std::lock_guard command(commandLock_);
     if (!control_) {
         setError(NERLA_ERROR_DEVICE);
         return 0;
@@ -586,24 +658,30 @@ double IDirectShow::GetRate() {
 }
 
 int32_t IDirectShow::SetAudioDevice(int32_t choice) {
-    std::lock_guard guard(audioRendererLock_);
-    if (!audioRenderer_ || !control_) {
+    std::lock_guard command(commandLock_);
+    if (!hasAudioRenderer() || !control_) {
         setError(NERLA_ERROR_NOAUDIO);
         return 0;
     }
-    Stop();
+    stopLocked();
     // The old renderer leaves; what fed it feeds the new one.
-    GstPad* input = audioRenderer_->sinkPad();
+    std::unique_ptr<IAudioRenderer2> old;
+    {
+        std::lock_guard guard(renderersLock_);
+        old = std::move(audioRenderer_);
+    }
+    GstPad* input = old->sinkPad();
     GstPtr<GstPad> upstream(input ? gst_pad_get_peer(input) : nullptr);
     if (upstream) {
         gst_pad_unlink(upstream.get(), input);
     }
-    audioRenderer_->Destroy();
-    audioRenderer_.reset();
+    old->Destroy();
+    old.reset();
     std::unique_ptr<IAudioRenderer2> next = makeAudioRenderer(choice);
     const bool connected = upstream && next->AttachToGraph(*this, choice) &&
                            next->VerifyConnection(*this, upstream.get());
     if (connected) {
+        std::lock_guard guard(renderersLock_);
         audioRenderer_ = std::move(next);
     } else {
         GST_INFO("channel %u: audio output %d cannot take the sound", handle_, choice);
@@ -614,7 +692,7 @@ int32_t IDirectShow::SetAudioDevice(int32_t choice) {
     }
     // Removing the old sink stopped the stream that fed it: preroll again
     // from the start, as a stopped channel stands.
-    SetPosition(0, 0, NERLA_UNIT_SECONDS);
+    seekLocked(0, 0, NERLA_UNIT_SECONDS);
     return connected ? 1 : 0;
 }
 
@@ -630,7 +708,13 @@ void IDirectShow::dropAudio(GstPad* upstream) {
     }
 }
 
+GstPtr<GstElement> IDirectShow::audioProcessor() {
+    std::lock_guard guard(renderersLock_);
+    return refGst(processor_.element());
+}
+
 bool IDirectShow::fillAudioInfo(NerlaChannelInfo& info) {
+    std::lock_guard guard(renderersLock_);
     if (GstPad* input = processor_.sinkPad()) {
         return audioInfoFromPad(input, info);
     }
@@ -643,7 +727,8 @@ bool IDirectShow::fillAudioInfo(NerlaChannelInfo& info) {
 
 int32_t IDirectShow::GetInfo(NerlaChannelInfo& info) {
     info = NerlaChannelInfo{};
-    const bool video = videoRenderer_ && videoRenderer_->QueryVideoInfo(info);
+    const bool video = withVideoRenderer(
+        0, [&](IVideoRenderer2* renderer) { return renderer && renderer->QueryVideoInfo(info); });
     const bool audio = fillAudioInfo(info);
     return video && audio ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 
 #include "audio/audio_renderer.h"
 #include "frame/gst_ptr.h"
+#include "graph/channel_anchor.h"
 #include "graph/graph_builder.h"
 #include "graph/graph_control.h"
 #include "graph/graph_events.h"
@@ -47,16 +48,22 @@ class IDirectShow : public StreamRouter {
     GstPipeline* GetGraph() const { return pipeline_.get(); }
     int32_t GetState() const { return state_.load(); }
 
+    // Commands: each runs under the channel's command lock, so API calls and
+    // the handling of graph events never interleave on one channel.
     // Transport: 0 when the state does not allow it or the pipeline refused.
     int32_t Play();
     int32_t Pause();
     int32_t Stop();
-    // In the units of nerla.h; 0.0 when unknown.
-    double GetLength(int32_t unit);
-    double GetPosition(int32_t unit);
+    // Stops (when the state allows) and rewinds to 0 as one command; the
+    // result is the stop's.
+    int32_t StopAndRewind();
     // `high`:`low` is a whole number in `unit`.
     int32_t SetPosition(uint32_t low, uint32_t high, int32_t unit);
     int32_t SetRate(double rate);
+    // Queries of the pipeline; they never wait for a command.
+    // In the units of nerla.h; 0.0 when unknown.
+    double GetLength(int32_t unit);
+    double GetPosition(int32_t unit);
     double GetRate();
     // 1 when both the video and the audio part were filled.
     int32_t GetInfo(NerlaChannelInfo& info);
@@ -74,23 +81,34 @@ class IDirectShow : public StreamRouter {
     uint32_t AddWindow(NerlaWindow window, int32_t type);
     // 1 when the window existed and its renderer object is gone.
     int32_t RemoveWindow(uint32_t id);
-    // The renderer object of window `id` (0: the channel's own), or null.
-    IVideoRenderer2* windowRenderer(uint32_t id);
 
-    IAudioRenderer2* audioRenderer() const { return audioRenderer_.get(); }
-    // Runs f(the audio renderer object, or null) while no exchange can
+    // Runs f(the renderer object of window `id` (0: the channel's own), or
+    // null) while no command can replace or destroy it.
+    template <typename F>
+    auto withVideoRenderer(uint32_t id, F&& f) {
+        std::lock_guard guard(renderersLock_);
+        return f(id == 0 ? videoRenderer_.get() : windows_.find(id));
+    }
+    bool hasVideoRenderer() {
+        std::lock_guard guard(renderersLock_);
+        return videoRenderer_ != nullptr;
+    }
+    // Runs f(the audio renderer object, or null) while no command can
     // replace it (attributes set from other threads).
     template <typename F>
     auto withAudioRenderer(F&& f) {
-        std::lock_guard guard(audioRendererLock_);
+        std::lock_guard guard(renderersLock_);
         return f(audioRenderer_.get());
+    }
+    bool hasAudioRenderer() {
+        return withAudioRenderer([](IAudioRenderer2* renderer) { return renderer != nullptr; });
     }
     // Stops the channel and plays its audio through the renderer for
     // `choice` from now on (at volume 100, balance 0); 0 with the channel
     // left without an audio renderer when that one cannot take it.
     int32_t SetAudioDevice(int32_t choice);
-    IVideoRenderer2* videoRenderer() const { return videoRenderer_.get(); }
-    GstElement* audioProcessor() const { return processor_.element(); }
+    // The audio processor element (a new reference), or null.
+    GstPtr<GstElement> audioProcessor();
     // The video sink the graph builder inserted itself (borrowed), or null.
     GstElement* graphVideoSink() const;
 
@@ -105,6 +123,14 @@ class IDirectShow : public StreamRouter {
     GstPad* claimVideoInput() override;
     void streamLinked() override;
     void streamExpected() override;
+
+    // Under the command lock.
+    int32_t playLocked();
+    int32_t stopLocked();
+    int32_t seekLocked(uint32_t low, uint32_t high, int32_t unit);
+    // After the end callback, on the task thread: the loop seek or the stop,
+    // unless the host has moved the channel since.
+    void finishEnd(uint32_t seqnum);
 
     bool createGraph();
     // A local medium gets one restart of a decoder that stalled.
@@ -136,9 +162,15 @@ class IDirectShow : public StreamRouter {
     std::atomic<bool> deviceLostReported_{false};
     // Expires with the channel; lets an event handler see a callback free it.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // How the bus watch and the task thread reach the channel.
+    std::shared_ptr<ChannelAnchor> anchor_ = std::make_shared<ChannelAnchor>(this);
 
+    // Lock order: commandLock_, then renderersLock_.
+    std::mutex commandLock_;
+    // Guards exchanging audioRenderer_, videoRenderer_, the extra windows and
+    // the processor branch against their users on other threads.
+    std::mutex renderersLock_;
     GstPtr<GstPipeline> pipeline_;
-    std::mutex audioRendererLock_;  // exchanging audioRenderer_ against its users
     std::unique_ptr<IAudioRenderer2> audioRenderer_;
     PipelineBranch droppedAudio_;
     PipelineBranch processor_;

@@ -60,10 +60,7 @@ NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateURL(const void* url, int32_t 
 
 NERLA_API int32_t NERLA_CALL Nerla_StreamFree(NerlaHandle channel) {
     return guarded(0, [&] {
-        if (!nerla::ChannelList::instance().find(channel)) {
-            return 0;
-        }
-        // Destroyed outside the list lock, on return.
+        // Destroyed before the return, unless this thread is inside a call on it.
         return nerla::ChannelList::instance().remove(channel) ? 1 : 0;
     });
 }
@@ -71,7 +68,7 @@ NERLA_API int32_t NERLA_CALL Nerla_StreamFree(NerlaHandle channel) {
 NERLA_API int32_t NERLA_CALL Nerla_ChannelAddFile(NerlaHandle channel, const void* path,
                                                   uint32_t encoding) {
     return guarded(0, [&] {
-        IDirectShow* target = nerla::ChannelList::instance().find(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         if (!target || !path) {
             return 0;
         }
@@ -86,7 +83,7 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelAddFile(NerlaHandle channel, const voi
 
 NERLA_API void* NERLA_CALL Nerla_GetGraph(NerlaHandle channel) {
     return guarded<void*>(nullptr, [&]() -> void* {
-        IDirectShow* target = nerla::ChannelList::instance().find(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         return target ? target->GetGraph() : nullptr;
     });
 }

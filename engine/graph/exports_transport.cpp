@@ -13,20 +13,20 @@ using nerla::IDirectShow;
 
 namespace {
 
-IDirectShow* channelOf(NerlaHandle channel) {
-    return nerla::ChannelList::instance().find(channel);
+nerla::ChannelUse channelOf(NerlaHandle channel) {
+    return nerla::ChannelList::instance().use(channel);
 }
 
 // Transport calls start from a clean error code.
 template <typename Operation>
 int32_t transport(NerlaHandle channel, Operation operation) {
     return guarded(0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         if (!target) {
             return 0;
         }
         nerla::setError(NERLA_OK);
-        return operation(*target);
+        return operation(*target.get());
     });
 }
 
@@ -43,30 +43,26 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelPause(NerlaHandle channel) {
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelStop(NerlaHandle channel) {
-    return transport(channel, [](IDirectShow& target) {
-        const int32_t stopped = target.Stop();
-        target.SetPosition(0, 0, NERLA_UNIT_SECONDS);  // also when the stop was refused
-        return stopped;
-    });
+    return transport(channel, [](IDirectShow& target) { return target.StopAndRewind(); });
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelGetState(NerlaHandle channel) {
     return guarded(0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         return target ? target->GetState() : 0;
     });
 }
 
 NERLA_API double NERLA_CALL Nerla_ChannelGetLength(NerlaHandle channel, int32_t unit) {
     return guarded(0.0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         return target ? target->GetLength(unit) : 0.0;
     });
 }
 
 NERLA_API double NERLA_CALL Nerla_ChannelGetPosition(NerlaHandle channel, int32_t unit) {
     return guarded(0.0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         return target ? target->GetPosition(unit) : 0.0;
     });
 }
@@ -74,7 +70,7 @@ NERLA_API double NERLA_CALL Nerla_ChannelGetPosition(NerlaHandle channel, int32_
 NERLA_API int32_t NERLA_CALL Nerla_ChannelSetPositionVB(NerlaHandle channel, uint32_t low,
                                                         uint32_t high, int32_t unit) {
     return guarded(0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         return target ? target->SetPosition(low, high, unit) : 0;
     });
 }
@@ -91,7 +87,7 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelGetInfo(NerlaHandle channel, NerlaChan
         if (info) {
             *info = NerlaChannelInfo{};
         }
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         if (!target || !info) {
             return 0;
         }
@@ -102,7 +98,7 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelGetInfo(NerlaHandle channel, NerlaChan
 NERLA_API int32_t NERLA_CALL Nerla_ChannelSetCallbackSync(NerlaHandle channel,
                                                           NerlaSyncProc callback) {
     return guarded(0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         if (!target) {
             return 0;
         }
@@ -113,7 +109,7 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelSetCallbackSync(NerlaHandle channel,
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemCallbackSync(NerlaHandle channel) {
     return guarded(0, [&] {
-        IDirectShow* target = channelOf(channel);
+        const nerla::ChannelUse target = channelOf(channel);
         return target ? target->RemoveSyncCallback() : 0;
     });
 }

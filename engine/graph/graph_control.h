@@ -26,6 +26,8 @@ class GraphControl {
     // position may lag a frame behind when they dropped late frames.
     std::optional<int64_t> position() const;
     void endReached() { ended_.store(true); }
+    // From an end of stream until the next seek.
+    bool ended() const { return ended_.load(); }
     // The sinks have posted their end of stream (streaming thread).
     void sinksEnded() { sinksEnded_.store(true); }
     // Moves to `mediaTime` at the current rate.

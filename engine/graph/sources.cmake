@@ -1,4 +1,6 @@
 target_sources(nerla_objects PRIVATE
+  graph/channel_anchor.cpp
+  graph/channel_tasks.cpp
   graph/direct_show.cpp
   graph/exports_stream.cpp
   graph/exports_transport.cpp

@@ -25,7 +25,6 @@ TEST(Loop, TwentyEndsInARow) {
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
 
     constexpr size_t kEnds = 20;
-    std::vector<double> restarts;  // position seen first after each end
     while (SyncLog::instance().count(NERLA_SYNC_END) < kEnds) {
         const size_t ends = SyncLog::instance().count(NERLA_SYNC_END);
         ASSERT_TRUE(
@@ -33,14 +32,17 @@ TEST(Loop, TwentyEndsInARow) {
                                 std::chrono::seconds(15)))
             << "after " << ends << " ends";
         ASSERT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_PLAYING);
-        restarts.push_back(Nerla_ChannelGetPosition(channel, NERLA_UNIT_MEDIA_TIME));
+        // Rewound by the engine's own thread: back near the start, not drifting.
+        ASSERT_TRUE(playback::pumpUntil(
+            [&] { return Nerla_ChannelGetPosition(channel, NERLA_UNIT_MEDIA_TIME) < 5'000'000.0; },
+            std::chrono::seconds(15)))
+            << "after " << ends + 1 << " ends";
     }
     const std::vector<SyncCall> calls = SyncLog::instance().calls();
     ASSERT_EQ(calls.size(), kEnds);
     for (size_t i = 0; i < kEnds; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i], (SyncCall{1, channel, NERLA_SYNC_END, 0, 0, length}));
-        EXPECT_LT(restarts[i], 5'000'000.0);  // back near the start, not drifting
     }
     // Still playing on, from the start.
     const double now = Nerla_ChannelGetPosition(channel, NERLA_UNIT_MEDIA_TIME);

@@ -87,14 +87,16 @@ TEST_F(SyncEvents, EndOfStreamWithAndWithoutLoop) {
         EXPECT_EQ(end.data1, 0u);
         EXPECT_EQ(end.data2, 0u);
         EXPECT_EQ(end.position, Nerla_ChannelGetLength(channel, NERLA_UNIT_MEDIA_TIME));
-        EXPECT_EQ(Nerla_ChannelGetState(channel), c.state);
-        const double after = positionMs(channel);
+        // The engine loops or stops after the callback, on a thread of its own.
         if (c.rewound) {
-            EXPECT_LT(after, 1000.0);  // playing again from the start
+            ASSERT_TRUE(pumpUntil([&] { return positionMs(channel) < 1000.0; }));
+            const double after = positionMs(channel);  // playing again from the start
             ASSERT_TRUE(pumpUntil([&] { return positionMs(channel) > after; }));
         } else {
-            EXPECT_GE(after, 3000.0);  // a normal end is not rewound
+            ASSERT_TRUE(pumpUntil([&] { return Nerla_ChannelGetState(channel) == c.state; }));
+            EXPECT_GE(positionMs(channel), 3000.0);  // a normal end is not rewound
         }
+        EXPECT_EQ(Nerla_ChannelGetState(channel), c.state);
         EXPECT_EQ(Nerla_StreamFree(channel), 1);
     }
 }
@@ -277,7 +279,7 @@ TEST_F(SyncEvents, SeekWhileTheEndIsQueued) {
     EXPECT_LT(positionMs(channel), 2600.0);
     // The next end is real.
     ASSERT_TRUE(pumpUntil([] { return log().count(NERLA_SYNC_END) == 1; }));
-    EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_STOPPED);
+    EXPECT_TRUE(pumpUntil([&] { return Nerla_ChannelGetState(channel) == NERLA_STATE_STOPPED; }));
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
 }
 

@@ -278,8 +278,8 @@ double runningTime(NerlaHandle channel) {
 TEST_F(Transport, RateIsASeekThatAudioFollows) {
     const NerlaHandle channel = open("sbs.mp4");
     ASSERT_NE(channel, 0u);
-    nerla::IDirectShow* target = nerla::ChannelList::instance().find(channel);
-    ASSERT_NE(target, nullptr);
+    nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
+    ASSERT_TRUE(target);
     EXPECT_EQ(target->GetRate(), 1.0);
     // Refused rates change nothing, yet the call reports success.
     for (const double refused : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
@@ -294,7 +294,8 @@ TEST_F(Transport, RateIsASeekThatAudioFollows) {
     EXPECT_EQ(target->GetRate(), 2.0);
 
     // Play to the end; the pipeline's clock tells how long that took.
-    FlowMeter audio(target->audioRenderer()->sinkPad());
+    FlowMeter audio(target->withAudioRenderer(
+        [](nerla::IAudioRenderer2* renderer) { return renderer->sinkPad(); }));
     double endRunningTime = 0.0;
     double endPosition = 0.0;
     playback::SyncLog::instance().onCall([&](const playback::SyncCall& call) {
@@ -310,6 +311,7 @@ TEST_F(Transport, RateIsASeekThatAudioFollows) {
     EXPECT_NEAR(audio.seconds(), 3.0, 0.1);
     EXPECT_NEAR(audio.seconds() / endRunningTime, 2.0, 0.2);
     EXPECT_EQ(target->GetRate(), 2.0);
+    target = {};
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
 }
 

@@ -55,8 +55,9 @@ class PresenterTest : public ::testing::Test {
             ADD_FAILURE() << "cannot open " << name << ": error " << Nerla_ErrorGetCode();
             return nullptr;
         }
-        nerla::IDirectShow* channel = nerla::ChannelList::instance().find(handle_);
-        auto* renderer = dynamic_cast<nerla::IVMR9Renderer3D*>(channel->videoRenderer());
+        const nerla::ChannelUse channel = nerla::ChannelList::instance().use(handle_);
+        auto* renderer = dynamic_cast<nerla::IVMR9Renderer3D*>(
+            channel->withVideoRenderer(0, [](nerla::IVideoRenderer2* r) { return r; }));
         if (!renderer || !renderer->presenter()) {
             ADD_FAILURE() << "the channel has no stereoscopic renderer";
             return nullptr;

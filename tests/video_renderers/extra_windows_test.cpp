@@ -48,13 +48,13 @@ TEST_F(RendererTest, ExtraWindowIdsTypesAndRemoval) {
     EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_STOPPED);
     EXPECT_TRUE(hasTee(channel));
     EXPECT_EQ(nullSinks(channel), 2);
-    EXPECT_NE(channelOf(channel)->windowRenderer(1024), nullptr);
+    EXPECT_NE(rendererOf(channel, 1024), nullptr);
     EXPECT_EQ(Nerla_ChannelGetBitmap(channel, 1024), nullptr);  // a null renderer
     EXPECT_EQ(Nerla_ChannelRepaint(channel, 4242, 0, 0), 1);    // no such window
 
     EXPECT_EQ(Nerla_ChannelRemoveWindow(channel, 1024), 1);
     EXPECT_EQ(Nerla_ChannelRemoveWindow(channel, 1024), 0);
-    EXPECT_EQ(channelOf(channel)->windowRenderer(1024), nullptr);
+    EXPECT_EQ(rendererOf(channel, 1024), nullptr);
     EXPECT_EQ(nullSinks(channel), 1);
     EXPECT_TRUE(hasTee(channel));
 

@@ -124,12 +124,11 @@ class RendererTest : public testing::Test {
         return *windows_.back();
     }
 
-    static nerla::IDirectShow* channelOf(NerlaHandle handle) {
-        return nerla::ChannelList::instance().find(handle);
-    }
-    static nerla::IVideoRenderer2* rendererOf(NerlaHandle handle) {
-        nerla::IDirectShow* channel = channelOf(handle);
-        return channel ? channel->videoRenderer() : nullptr;
+    // The renderer object of window `id` (0: the channel's own), or null.
+    static nerla::IVideoRenderer2* rendererOf(NerlaHandle handle, uint32_t id = 0) {
+        const nerla::ChannelUse channel = nerla::ChannelList::instance().use(handle);
+        return channel ? channel->withVideoRenderer(id, [](nerla::IVideoRenderer2* r) { return r; })
+                       : nullptr;
     }
 
     // Prerolls again at `seconds`: the picture shows the renderer's settings.

@@ -11,32 +11,28 @@
 #include "video/renderer/x11_window.h"
 
 using nerla::guarded;
-using nerla::IDirectShow;
 using nerla::IVideoRenderer2;
 
 namespace {
 
-// A channel that shows video, or null (NERLA_ERROR_NOVIDEO when it has none).
-IDirectShow* videoChannel(NerlaHandle channel) {
-    IDirectShow* target = nerla::ChannelList::instance().find(channel);
-    if (target && !target->videoRenderer()) {
-        nerla::setError(NERLA_ERROR_NOVIDEO);
-        return nullptr;
-    }
-    return target;
-}
-
-// Runs `operation` on the renderer object of `windowId`; `noWindow` for an
-// id that names none, `failure` for an unknown channel or one without video.
+// Runs `operation` on the renderer object of `windowId` while the channel
+// lives and no command replaces the object; `noWindow` for an id that names
+// none, `failure` for an unknown channel or one without video
+// (NERLA_ERROR_NOVIDEO).
 template <typename R, typename Operation>
 R onWindow(NerlaHandle channel, uint32_t windowId, R failure, R noWindow, Operation operation) {
     return guarded(failure, [&]() -> R {
-        IDirectShow* target = videoChannel(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         if (!target) {
             return failure;
         }
-        IVideoRenderer2* renderer = target->windowRenderer(windowId);
-        return renderer ? operation(*renderer) : noWindow;
+        if (!target->hasVideoRenderer()) {
+            nerla::setError(NERLA_ERROR_NOVIDEO);
+            return failure;
+        }
+        return target->withVideoRenderer(windowId, [&](IVideoRenderer2* renderer) -> R {
+            return renderer ? operation(*renderer) : noWindow;
+        });
     });
 }
 
@@ -47,13 +43,13 @@ extern "C" {
 NERLA_API int32_t NERLA_CALL Nerla_ChannelSetWindow(NerlaHandle channel, uint32_t /*windowId*/,
                                                     NerlaWindow win) {
     return guarded(0, [&] {
-        IDirectShow* target = nerla::ChannelList::instance().find(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         if (!target) {
             return 0;
         }
         const std::optional<NerlaRect> client = nerla::X11Window::clientRect(win);
         const int32_t result = target->bindVideoWindow(win, client ? &*client : nullptr);
-        if (!target->videoRenderer()) {
+        if (!target->hasVideoRenderer()) {
             nerla::setError(NERLA_ERROR_NOVIDEO);
             return 1;
         }
@@ -65,28 +61,29 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelResizeWindow(NerlaHandle channel, uint
                                                        int32_t x, int32_t y, int32_t width,
                                                        int32_t height) {
     return guarded(0, [&] {
-        IDirectShow* target = nerla::ChannelList::instance().find(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         if (!target) {
             return 0;
         }
-        IVideoRenderer2* renderer = target->videoRenderer();
-        if (!renderer) {
-            nerla::setError(NERLA_ERROR_NOVIDEO);
-            return 1;
-        }
         const NerlaRect area{x, y, width, height};
-        return renderer->BindWindow(0, &area);
+        return target->withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+            if (!renderer) {
+                nerla::setError(NERLA_ERROR_NOVIDEO);
+                return 1;
+            }
+            return renderer->BindWindow(0, &area);
+        });
     });
 }
 
 NERLA_API uint32_t NERLA_CALL Nerla_ChannelAddWindow(NerlaHandle channel, NerlaWindow win,
                                                      int32_t rendererType) {
     return guarded(0u, [&] {
-        IDirectShow* target = nerla::ChannelList::instance().find(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         if (!target || rendererType == 0) {
             return 0u;
         }
-        if (!target->videoRenderer()) {
+        if (!target->hasVideoRenderer()) {
             nerla::setError(NERLA_ERROR_NOVIDEO);
             return 0u;
         }
@@ -96,24 +93,32 @@ NERLA_API uint32_t NERLA_CALL Nerla_ChannelAddWindow(NerlaHandle channel, NerlaW
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveWindow(NerlaHandle channel, uint32_t windowId) {
     return guarded(0, [&] {
-        IDirectShow* target = videoChannel(channel);
-        return target ? target->RemoveWindow(windowId) : 0;
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
+        if (!target) {
+            return 0;
+        }
+        if (!target->hasVideoRenderer()) {
+            nerla::setError(NERLA_ERROR_NOVIDEO);
+            return 0;
+        }
+        return target->RemoveWindow(windowId);
     });
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRepaint(NerlaHandle channel, uint32_t windowId,
                                                   NerlaWindow win, uintptr_t deviceContext) {
     return guarded(0, [&] {
-        IDirectShow* target = nerla::ChannelList::instance().find(channel);
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
         if (!target) {
             return 0;
         }
-        if (!target->videoRenderer()) {
+        if (!target->hasVideoRenderer()) {
             nerla::setError(NERLA_ERROR_NOVIDEO);
             return 1;
         }
-        IVideoRenderer2* renderer = target->windowRenderer(windowId);
-        return renderer ? renderer->RepaintFrame(win, deviceContext) : 1;
+        return target->withVideoRenderer(windowId, [&](IVideoRenderer2* renderer) {
+            return renderer ? renderer->RepaintFrame(win, deviceContext) : 1;
+        });
     });
 }
 
