@@ -2,9 +2,10 @@
 # machine lacks and build what is out of date.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test test-asan clean
+.PHONY: all deps build demo test test-asan test-tsan clean
 
 all: build
 
@@ -34,5 +35,15 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -L engine
 
+# The channel stress tests under ThreadSanitizer. GLib, GStreamer and Mesa are
+# not instrumented, so their own synchronisation is suppressed
+# (tests/tsan.supp); what is reported is the engine's.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERLA_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_channel_lifetime
+	cd $(TSAN_BUILD) && NERLA_TEST_HEADLESS=1 \
+	  TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -R test_channel_lifetime
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

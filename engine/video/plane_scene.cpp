@@ -36,7 +36,9 @@ void CPlaneScene::releaseGpuLocked() {
     if (!device_) {
         return;
     }
-    GlDevice::SideScope side(*device_);
+    // The device may go with the scene's reference: only after its scope.
+    const std::shared_ptr<GlDevice> device = std::move(device_);
+    GlDevice::SideScope side(*device);
     if (side.ok()) {
         gpu_ = GpuObjects();
     } else {
@@ -45,7 +47,6 @@ void CPlaneScene::releaseGpuLocked() {
         gpu_.sampler.release();
         gpu_.view.program.release();
     }
-    device_.reset();
 }
 
 CPlaneScene::Status CPlaneScene::Setup(std::shared_ptr<GlDevice> device, FrameFormat format) {
