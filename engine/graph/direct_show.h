@@ -165,11 +165,13 @@ class IDirectShow : public StreamRouter {
     // How the bus watch and the task thread reach the channel.
     std::shared_ptr<ChannelAnchor> anchor_ = std::make_shared<ChannelAnchor>(this);
 
-    // Lock order: commandLock_, then renderersLock_.
-    std::mutex commandLock_;
+    // Lock order: commandLock_, then renderersLock_. Both are recursive: host
+    // code that the engine runs inside a command (the message hook) may call
+    // back into the channel on the same thread.
+    std::recursive_mutex commandLock_;
     // Guards exchanging audioRenderer_, videoRenderer_, the extra windows and
     // the processor branch against their users on other threads.
-    std::mutex renderersLock_;
+    std::recursive_mutex renderersLock_;
     GstPtr<GstPipeline> pipeline_;
     std::unique_ptr<IAudioRenderer2> audioRenderer_;
     PipelineBranch droppedAudio_;
