@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR, builds the README's example host
+# against the installed files only (through pkg-config, then find_package),
+# runs both on a clip, and checks the Debian package's contents.
+#   install_test.sh SOURCE_DIR BUILD_DIR FIXTURE
+set -euo pipefail
+source_dir=$1 build_dir=$2 fixture=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$work/root" cmake --install "$build_dir" --prefix /usr/local >/dev/null
+prefix="$work/root/usr/local"
+libdir=$(dirname "$(find "$prefix" -name 'libnerla.so.1' | head -1)")
+for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/nerla.h" \
+         "$prefix/include/nerla/nerla_plugin.h" "$libdir/pkgconfig/nerla.pc" \
+         "$libdir/cmake/Nerla/NerlaConfig.cmake" "$prefix/bin/nerlaplay" \
+         "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so"; do
+  [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
+done
+
+# The host exactly as the README gives it.
+mkdir "$work/host"
+awk '/^## Embedding the engine/ {on=1} on && /^```c$/ {code=1; next} code && /^```$/ {exit} code' \
+  "$source_dir/README.md" > "$work/host/host.c"
+grep -q Nerla_StreamCreateFile "$work/host/host.c" || fail "no example host in the README"
+
+run_host() {  # BINARY: plays the clip and reports a position past the start
+  local out
+  out=$(LD_LIBRARY_PATH="$libdir" "$1" "$fixture") || fail "$1 exited $?"
+  echo "$out"
+  local ms=${out#position }
+  ms=${ms% ms}
+  [ "$ms" -gt 0 ] 2>/dev/null || fail "$1: position did not advance ($out)"
+}
+
+PKG_CONFIG_PATH="$libdir/pkgconfig" cc -Wall -o "$work/host/host-pc" "$work/host/host.c" \
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs nerla)
+run_host "$work/host/host-pc"
+
+cat > "$work/host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(host C)
+find_package(Nerla 1 REQUIRED)
+add_executable(host host.c)
+target_link_libraries(host PRIVATE Nerla::nerla)
+CMAKE
+cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/host/build" >/dev/null
+run_host "$work/host/build/host"
+
+# The Debian package of it all.
+(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/deb" >/dev/null)
+deb=$(ls "$work"/deb/*.deb)
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/lib/libnerla.so.1 ./usr/include/nerla/nerla.h ./usr/lib/corvane/Plugins/Quarnex.so \
+         ./usr/lib/corvane/Plugins/Velmarc.so ./usr/bin/nerlaplay; do
+  grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q gstreamer1.0-plugins-good <<<"$depends" || fail "the package does not depend on the plug-ins"
+grep -q libgstreamer1.0-0 <<<"$depends" || fail "no shared-library dependencies"
+echo "install: ok"
