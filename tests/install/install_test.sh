@@ -19,6 +19,15 @@ for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/ne
   [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
 done
 
+# The player on the desktop.
+desktop-file-validate "$prefix/share/applications/corvane.desktop" || fail "desktop entry"
+grep -qx 'Exec=corvane %f' "$prefix/share/applications/corvane.desktop" || fail "desktop Exec"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.corvane.Corvane.metainfo.xml" >/dev/null ||
+  fail "metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/org.corvane.Corvane.metainfo.xml")"
+for icon in scalable/apps/corvane.svg 48x48/apps/corvane.png 256x256/apps/corvane.png; do
+  [ -e "$prefix/share/icons/hicolor/$icon" ] || fail "no icon $icon"
+done
+
 # The host exactly as the README gives it.
 mkdir "$work/host"
 awk '/^## Embedding the engine/ {on=1} on && /^```c$/ {code=1; next} code && /^```$/ {exit} code' \
