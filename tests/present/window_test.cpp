@@ -79,25 +79,6 @@ class HostWindow {
         XSync(display_, False);
     }
 
-    std::optional<Pixel> pixel(Window window, int x, int y) const {
-        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) {
-            return std::nullopt;
-        }
-        const unsigned long value = XGetPixel(image, 0, 0);
-        auto channel = [value](unsigned long mask) {
-            int shift = 0;
-            while (mask && !(mask & 1)) {
-                mask >>= 1;
-                ++shift;
-            }
-            return static_cast<int>(((value >> shift) & mask) * 255 / (mask ? mask : 1));
-        };
-        const Pixel pixel{channel(image->red_mask), channel(image->green_mask),
-                          channel(image->blue_mask)};
-        XDestroyImage(image);
-        return pixel;
-    }
     struct Geometry {
         Window parent = 0;
         unsigned width = 0, height = 0;
@@ -118,6 +99,30 @@ class HostWindow {
             XFree(children);
         }
         return g;
+    }
+
+    std::optional<Pixel> pixel(Window window, int x, int y) const {
+        const Geometry g = geometry(window);
+        if (x < 0 || y < 0 || x >= static_cast<int>(g.width) || y >= static_cast<int>(g.height)) {
+            return std::nullopt;  // XGetImage would fail with BadMatch
+        }
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) {
+            return std::nullopt;
+        }
+        const unsigned long value = XGetPixel(image, 0, 0);
+        auto channel = [value](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<int>(((value >> shift) & mask) * 255 / (mask ? mask : 1));
+        };
+        const Pixel pixel{channel(image->red_mask), channel(image->green_mask),
+                          channel(image->blue_mask)};
+        XDestroyImage(image);
+        return pixel;
     }
 
   private:

@@ -1,7 +1,6 @@
 #include "video/presenter/x11_error_trap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +23,6 @@ struct TrapState {
     std::mutex lock;
     std::vector<std::pair<Display*, std::vector<XID>>> displays;
     ErrorHandler previous = nullptr;
-    std::atomic<uint64_t> foreign{0};
 };
 
 TrapState& state() {
@@ -43,6 +41,7 @@ void describe(Display* display, const XErrorEvent* event, const char* whose) {
 
 int onError(Display* display, XErrorEvent* event) {
     TrapState& trap = state();
+    bool ours = false;
     ErrorHandler previous = nullptr;
     {
         std::lock_guard lock(trap.lock);
@@ -52,17 +51,16 @@ int onError(Display* display, XErrorEvent* event) {
                     failed.erase(failed.begin());
                 }
                 failed.push_back(event->resourceid);
-                describe(display, event, "an engine");
-                return 0;
+                ours = true;
+                break;
             }
         }
         previous = trap.previous;
     }
-    if (previous) {
+    if (!ours && previous) {
         return previous(display, event);
     }
-    trap.foreign.fetch_add(1);
-    describe(display, event, "a foreign");
+    describe(display, event, ours ? "an engine" : "a foreign");
     return 0;
 }
 
@@ -110,10 +108,6 @@ bool X11ErrorTrap::takeError(Display* display, XID resource) {
         }
     }
     return false;
-}
-
-uint64_t X11ErrorTrap::foreignErrors() {
-    return state().foreign.load();
 }
 
 }  // namespace nerla

@@ -5,8 +5,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
-
 namespace nerla {
 
 class X11ErrorTrap {
@@ -19,8 +17,6 @@ class X11ErrorTrap {
     static void forget(Display* display);
     // True (and forgotten) when an X error on `display` named `resource`.
     static bool takeError(Display* display, XID resource);
-    // Errors on connections not the engine's that would have ended the host.
-    static uint64_t foreignErrors();
 };
 
 }  // namespace nerla
