@@ -365,6 +365,9 @@ TEST_F(WindowTest, HostWindowDestroyedWhilePlaying) {
     // The device is made again (set up anew, mode 0) and frames go on offscreen.
     ASSERT_TRUE(playback::pumpUntil([&] { return presenter->deviceResets() >= 1; }));
     const uint64_t after = presenter->framesPresented();
+    // From the start again: a slow reset (sanitizer build) may outlast the clip.
+    ASSERT_NE(Nerla_ChannelSetPosition(handle_, 0.0, NERLA_UNIT_SECONDS), 0);
+    Nerla_ChannelPlay(handle_);  // after an end; 0 while it still plays
     EXPECT_TRUE(playback::pumpUntil([&] { return presenter->framesPresented() >= after + 3; }));
     EXPECT_FALSE(presenter->presentsToWindow());
     EXPECT_EQ(presenter->scene().viewMode(), 0);
