@@ -132,7 +132,7 @@ class CAllocator {
     // Runs `task` on the presenter's thread and waits for it.
     template <typename Task>
     void onThread(Task&& task) {
-        thread_->run(std::function<void()>(std::forward<Task>(task)));
+        thread_->run(std::forward<Task>(task));
     }
 
     CPlaneScene scene_;

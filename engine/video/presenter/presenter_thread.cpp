@@ -42,12 +42,12 @@ void PresenterThread::signal() const {
     [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
 }
 
-void PresenterThread::run(const std::function<void()>& task) {
+void PresenterThread::runRequest(void (*call)(void*), void* callable) {
     if (!thread_.joinable() || onThread()) {
-        task();
+        call(callable);
         return;
     }
-    Request request{&task};
+    Request request{call, callable};
     std::unique_lock lock(lock_);
     queue_.push_back(&request);
     signal();
@@ -76,7 +76,7 @@ void PresenterThread::loop() {
                 queue_.pop_front();
             }
             try {
-                (*request->task)();
+                request->call(request->callable);
             } catch (const std::exception& e) {
                 GST_ERROR("presenter request failed: %s", e.what());
             } catch (...) {

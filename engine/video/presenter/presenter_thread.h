@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace nerla {
 
@@ -25,8 +26,14 @@ class PresenterThread {
     bool onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
     // Runs `task` on the thread and returns when it has run; at once when
-    // called on the thread.
-    void run(const std::function<void()>& task);
+    // called on the thread. The task is called in place: nothing is copied
+    // or allocated per request.
+    template <typename Task>
+    void run(Task&& task) {
+        using Callable = std::remove_reference_t<Task>;
+        runRequest([](void* callable) { (*static_cast<Callable*>(callable))(); },
+                   const_cast<void*>(static_cast<const void*>(&task)));
+    }
 
     // On the thread only: from now on `fd` (or none, -1) wakes the thread
     // when readable. `service` runs after every wake-up and every request,
@@ -35,9 +42,11 @@ class PresenterThread {
 
   private:
     struct Request {
-        const std::function<void()>* task;
+        void (*call)(void*);
+        void* callable;
         bool done = false;
     };
+    void runRequest(void (*call)(void*), void* callable);
     void loop();
     void signal() const;
 
