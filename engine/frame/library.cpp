@@ -4,6 +4,7 @@
 #include "frame/log.h"
 #include "frame/sample_convert.h"
 #include "frame/x11_display.h"
+#include "video/presenter/x11_error_trap.h"
 
 #define GST_CAT_DEFAULT nerla_frame_debug
 
@@ -36,6 +37,8 @@ bool Library::init(NerlaWindow window) {
     if (initialised_.load()) {
         return true;
     }
+    // Before the engine's first Xlib call; X errors never end the host.
+    X11ErrorTrap::install();
     if (ensureGstreamer()) {
         setError(NERLA_OK);
         selectConversionRoutine(detectConversionRoutine());

@@ -6,11 +6,16 @@
 
 #include <memory>
 
+#include "video/presenter/x11_error_trap.h"
+
 namespace nerla {
 namespace {
 
 struct DisplayClose {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    void operator()(Display* display) const {
+        XCloseDisplay(display);
+        X11ErrorTrap::forget(display);
+    }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
 
@@ -18,8 +23,14 @@ struct XFreeDeleter {
     void operator()(void* data) const { XFree(data); }
 };
 
+// A short-lived connection of the engine's own, its errors trapped.
 DisplayPtr openDisplay() {
-    return DisplayPtr(XOpenDisplay(nullptr));
+    X11ErrorTrap::install();
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (display) {
+        X11ErrorTrap::watch(display.get());
+    }
+    return display;
 }
 
 }  // namespace

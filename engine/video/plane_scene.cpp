@@ -79,7 +79,10 @@ void CPlaneScene::SelectView(int value) {
         if (value >= kEyeFactorBase) {
             const float factor = static_cast<float>(value / 10000.0);
             eyeFactor_ = std::clamp(factor, 0.5f, 1.5f);
-            value = mode_;
+            if (gpu_.view.program || !device_) {
+                return;  // the next draw reads the uniform
+            }
+            value = mode_;  // no program: the current view is tried again
         }
         if (value == kSwapOn) {
             swap_ = true;
@@ -155,8 +158,10 @@ std::optional<std::string> CPlaneScene::buildProgramLocked(SamplingKind kind) {
         return "no program for view mode " + std::to_string(mode_);
     }
     const std::string source =
-        usesEyeFactor(mode_) ? patchEyeFactor(text, eyeFactor_) : std::string(text);
-    BuiltProgram built = buildProgram({quadVertexSource()}, {frameSamplingSource(kind), source});
+        usesEyeFactor(mode_) ? withEyeFactorUniform(text) : std::string(text);
+    programBuilds_.fetch_add(1);
+    BuiltProgram built = buildProgram({quadVertexSource()},
+                                      {frameSamplingSource(kind), kEyeFactorDeclaration, source});
     if (!built.program) {
         GST_WARNING("view mode %d does not compile: %s", mode_, built.log.c_str());
         viewFailed_ = true;
@@ -164,6 +169,7 @@ std::optional<std::string> CPlaneScene::buildProgramLocked(SamplingKind kind) {
     }
     gpu_.view.sampling.locate(built.program.get());
     gpu_.view.stripes = glGetUniformLocation(built.program.get(), "stripes");
+    gpu_.view.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorUniform);
     gpu_.view.kind = kind;
     gpu_.view.program = std::move(built.program);
     GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d", mode_, layout_, swap_,
@@ -241,6 +247,9 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
         }
         glUseProgram(view.program.get());
         view.sampling.apply(*frame, colorControls_);
+        if (view.eyeFactor >= 0) {
+            glUniform1f(view.eyeFactor, eyeFactor_);
+        }
         if (view.stripes >= 0) {
             GLint viewport[4] = {};
             glGetIntegerv(GL_VIEWPORT, viewport);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,9 +56,12 @@ class CPlaneScene {
     Status Setup(std::shared_ptr<GlDevice> device, FrameFormat format = FrameFormat::I420);
 
     // 0..12 view mode, 666 swap on, 667 swap off, 9000 and above eye factor
-    // value / 10000 (0.5..1.5) applied to the current mode. Rebuilds the
-    // program every time; other values are ignored. A compile failure is
-    // shown through the message hook and leaves frames black.
+    // value / 10000 (0.5..1.5) applied to the current mode. A mode or swap
+    // value rebuilds the program every time; an eye factor only sets the
+    // program's uniform (it builds the current view only when there is no
+    // program yet, e.g. after a compile failure). Other values are ignored.
+    // A compile failure is shown through the message hook and leaves frames
+    // black.
     void SelectView(int value);
 
     void SetTexExtent(float u, float v);
@@ -76,6 +80,8 @@ class CPlaneScene {
     int sourceLayout() const;
     std::array<float, 2> texExtent() const;
     bool hasProgram() const;
+    // Programs compiled so far (attempts, failed ones included).
+    uint64_t programBuilds() const { return programBuilds_.load(); }
 
   private:
     // The view's program, built for one way of reading the frame planes.
@@ -83,6 +89,7 @@ class CPlaneScene {
         GlProgram program;
         FrameSamplingUniforms sampling;
         GLint stripes = -1;
+        GLint eyeFactor = -1;
         SamplingKind kind = SamplingKind::SemiPlanar;
     };
     // Objects in the device's share group.
@@ -116,6 +123,7 @@ class CPlaneScene {
     // attempts until the next view value.
     bool viewFailed_ = false;
     GpuObjects gpu_;
+    std::atomic<uint64_t> programBuilds_{0};
 };
 
 }  // namespace nerla

@@ -1,7 +1,5 @@
 #include "video/view_programs.h"
 
-#include <charconv>
-
 namespace nerla {
 namespace {
 
@@ -245,18 +243,13 @@ bool usesEyeFactor(int mode) {
     }
 }
 
-std::string patchEyeFactor(std::string_view text, float eyeFactor) {
-    std::string patched(text);
-    const size_t at = patched.find(kEyeFactorPlaceholder);
-    if (at == std::string::npos) {
-        return patched;
+std::string withEyeFactorUniform(std::string_view text) {
+    std::string copy(text);
+    const size_t at = copy.find(kEyeFactorPlaceholder);
+    if (at != std::string::npos) {
+        copy.replace(at, kEyeFactorPlaceholder.size(), std::string(" ") + kEyeFactorUniform);
     }
-    char digits[32] = {' '};
-    const auto result = std::to_chars(digits + 1, digits + sizeof digits,
-                                      static_cast<double>(eyeFactor), std::chars_format::fixed, 6);
-    patched.replace(at, kEyeFactorPlaceholder.size(), digits,
-                    static_cast<size_t>(result.ptr - digits));
-    return patched;
+    return copy;
 }
 
 std::string_view quadVertexSource() {

@@ -1,5 +1,5 @@
 // The stored GLSL ES texts of the view modes, indexed by swap state, source
-// layout and view mode, and the eye-factor patch applied to a copy.
+// layout and view mode, and the eye factor put into a copy as a uniform.
 #pragma once
 
 #include <array>
@@ -32,9 +32,14 @@ const ViewProgramTable& storedViewPrograms();
 // The anaglyph modes, whose texts carry the eye-factor placeholder.
 bool usesEyeFactor(int mode);
 
-// A copy of `text` with the first placeholder replaced by " %f" of the factor
-// (a space and six decimals), independent of the process locale.
-std::string patchEyeFactor(std::string_view text, float eyeFactor);
+// The uniform the eye factor is read from, declared by kEyeFactorDeclaration
+// (put in front of the text); a new factor changes no program.
+inline constexpr const char* kEyeFactorUniform = "eyeFactor";
+inline constexpr std::string_view kEyeFactorDeclaration = "uniform float eyeFactor;\n";
+
+// A copy of `text` with the first placeholder replaced by a space and the
+// eye factor's uniform.
+std::string withEyeFactorUniform(std::string_view text);
 
 // The vertex stage shared by all view programs: clip-space position at
 // location 0, texture coordinate at location 1, passed on as `tex`.

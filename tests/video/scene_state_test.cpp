@@ -52,7 +52,8 @@ class SceneTest : public GlTest {
     std::vector<std::string> texts_;
 };
 
-TEST_F(SceneTest, EyeFactorValuesRebuildTheCurrentMode) {
+// An eye factor keeps the current mode and its program: only a uniform changes.
+TEST_F(SceneTest, EyeFactorValuesKeepTheCurrentModeWithoutABuild) {
     struct {
         int value;
         float factor;
@@ -62,12 +63,14 @@ TEST_F(SceneTest, EyeFactorValuesRebuildTheCurrentMode) {
     CPlaneScene scene;
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
     scene.SelectView(11);
+    const uint64_t builds = scene.programBuilds();
     for (const auto& c : cases) {
         scene.SelectView(c.value);
         EXPECT_FLOAT_EQ(scene.eyeFactor(), c.factor) << c.value;
         EXPECT_EQ(scene.viewMode(), 11) << c.value;
         EXPECT_TRUE(scene.hasProgram()) << c.value;
     }
+    EXPECT_EQ(scene.programBuilds(), builds);
 }
 
 TEST_F(SceneTest, ValuesOutsideTheDefinedSetsAreIgnored) {

@@ -211,7 +211,7 @@ class ViewModeTest : public GlTest, public ::testing::WithParamInterface<Case> {
 
 // The mode is chosen first and the swap value sent afterwards, so the extents
 // of modes 6 and 7 must survive the swap toggle; the eye factor comes last
-// and rebuilds the current mode.
+// and changes the current mode's uniform.
 TEST_P(ViewModeTest, MatchesFormulas) {
     const Case c = GetParam();
     const SourceImage image = quadrantFrame();

@@ -1,4 +1,4 @@
-// The stored tables and the eye-factor patch, without GL.
+// The stored tables and the eye factor's uniform, without GL.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,23 +39,14 @@ TEST(ViewProgramTable, EveryEntryCarriesThePlaceholderOnlyWhereTheFactorApplies)
     EXPECT_EQ(table.text(true, 1, -1), nullptr);
 }
 
-TEST(EyeFactorPatch, WritesASpaceAndSixDecimalsIntoACopy) {
-    struct {
-        float factor;
-        const char* written;
-    } const cases[] = {
-        {1.0f, " 1.000000"}, {0.97f, " 0.970000"}, {1.03f, " 1.030000"},
-        {0.5f, " 0.500000"}, {1.5f, " 1.500000"},  {0.9f, " 0.900000"},
-    };
+TEST(EyeFactorUniform, ReplacesTheFirstPlaceholderInACopy) {
     const std::string stored = "x *_The_Value_Of_A_Is_Set_Here_ + 0.5";
-    for (const auto& c : cases) {
-        EXPECT_EQ(patchEyeFactor(stored, c.factor), std::string("x *") + c.written + " + 0.5");
-    }
+    EXPECT_EQ(withEyeFactorUniform(stored), "x * eyeFactor + 0.5");
     EXPECT_EQ(stored, "x *_The_Value_Of_A_Is_Set_Here_ + 0.5");
     // Only the first occurrence; a text without one is returned unchanged.
-    EXPECT_EQ(patchEyeFactor("_The_Value_Of_A_Is_Set_Here_,_The_Value_Of_A_Is_Set_Here_", 1.0f),
-              " 1.000000,_The_Value_Of_A_Is_Set_Here_");
-    EXPECT_EQ(patchEyeFactor("tex", 1.2f), "tex");
+    EXPECT_EQ(withEyeFactorUniform("_The_Value_Of_A_Is_Set_Here_,_The_Value_Of_A_Is_Set_Here_"),
+              " eyeFactor,_The_Value_Of_A_Is_Set_Here_");
+    EXPECT_EQ(withEyeFactorUniform("tex"), "tex");
 }
 
 }  // namespace

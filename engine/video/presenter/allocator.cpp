@@ -9,6 +9,7 @@
 #include "video/gl/egl_display.h"
 #include "video/presenter/device_window.h"
 #include "video/presenter/egl_window_surface.h"
+#include "video/presenter/presenter_thread.h"
 #include "video/presenter/x11_connection.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
@@ -43,9 +44,13 @@ bool deviceGone(EGLint error) {
 
 std::unique_ptr<CAllocator> CAllocator::create() {
     std::unique_ptr<CAllocator> allocator(new CAllocator());
-    std::lock_guard objectLock(allocator->objectLock_);
-    std::lock_guard presentLock(allocator->presentLock_);
-    if (!allocator->createDeviceLocked()) {
+    allocator->thread_ = std::make_unique<PresenterThread>();
+    if (!allocator->thread_->running()) {
+        return nullptr;
+    }
+    bool created = false;
+    allocator->onThread([&] { created = allocator->createDevice(); });
+    if (!created) {
         GST_ERROR("the presenter has no GL device");
         return nullptr;
     }
@@ -53,23 +58,38 @@ std::unique_ptr<CAllocator> CAllocator::create() {
 }
 
 CAllocator::~CAllocator() {
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    releaseDeviceLocked();
+    if (!thread_) {
+        return;
+    }
+    onThread([this] {
+        releaseDevice();
+        thread_->watch(-1, {});
+        connection_.reset();
+    });
+    thread_.reset();
 }
 
-bool CAllocator::createDeviceLocked() {
-    if (X11Connection* connection = X11Connection::instance()) {
-        auto context = EglContext::createForWindows(EglDisplay::openX11(connection->display()));
+bool CAllocator::createDevice() {
+    if (!connection_ && X11Connection::shared()) {
+        connection_ = X11Connection::open();
+        if (connection_) {
+            thread_->watch(connection_->fd(), [this] { serviceWindow(); });
+        }
+    }
+    X11Connection* shared = X11Connection::shared();
+    if (connection_ && shared) {
+        // The EGL display lives on the shared connection; window ids are the
+        // server's, so the device window of this connection takes a surface there.
+        auto context = EglContext::createForWindows(EglDisplay::openX11(shared->display()));
         auto gl = context ? GlDevice::create(context) : nullptr;
         EGLint visual = 0;
         if (gl && eglGetConfigAttrib(context->display(), context->config(), EGL_NATIVE_VISUAL_ID,
                                      &visual)) {
-            device_.window = DeviceWindow::create(*connection, static_cast<VisualID>(visual));
+            device_.window = DeviceWindow::create(*connection_, static_cast<VisualID>(visual));
         }
         if (device_.window) {
             device_.gl = std::move(gl);
-            if (target_ && !retargetLocked(target_)) {
+            if (target_ && !retarget(target_)) {
                 target_ = 0;
             }
             if (!target_) {
@@ -90,13 +110,13 @@ bool CAllocator::createDeviceLocked() {
     return true;
 }
 
-void CAllocator::releaseDeviceLocked() {
+void CAllocator::releaseDevice() {
     if (!device_.gl) {
         return;
     }
     // The window may be gone: the objects are freed with the context alone.
     device_.surface.reset();
-    const bool bound = bindLocked();
+    const bool bound = bind();
     if (!bound) {
         // Nothing current: the lost context's names are only forgotten.
         eglMakeCurrent(device_.gl->drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE,
@@ -105,22 +125,19 @@ void CAllocator::releaseDeviceLocked() {
     planes_ = FramePlanes();
     overlay_.releaseGpu(!bound);
     device_.offscreen.reset();
-    if (bound) {
-        unbindLocked();
-    }
+    eglMakeCurrent(device_.gl->drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     device_.window.reset();
     device_.gl.reset();
     hasFrame_ = false;
 }
 
-bool CAllocator::bindLocked() {
-    previousDisplay_ = eglGetCurrentDisplay();
-    previousContext_ = eglGetCurrentContext();
-    previousDraw_ = eglGetCurrentSurface(EGL_DRAW);
-    previousRead_ = eglGetCurrentSurface(EGL_READ);
+bool CAllocator::bind() {
     const EglContext& context = device_.gl->drawing();
     const EGLSurface surface =
         device_.surface ? device_.surface->handle() : context.defaultSurface();
+    if (eglGetCurrentContext() == context.handle() && eglGetCurrentSurface(EGL_DRAW) == surface) {
+        return true;
+    }
     if (!eglMakeCurrent(context.display(), surface, surface, context.handle())) {
         const EGLint error = eglGetError();
         GST_WARNING("presenter context cannot be bound: 0x%x", error);
@@ -132,16 +149,7 @@ bool CAllocator::bindLocked() {
     return true;
 }
 
-void CAllocator::unbindLocked() {
-    const EGLDisplay display = device_.gl->drawing().display();
-    if (previousContext_ != EGL_NO_CONTEXT && previousContext_ != device_.gl->drawing().handle()) {
-        eglMakeCurrent(previousDisplay_, previousDraw_, previousRead_, previousContext_);
-    } else {
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    }
-}
-
-bool CAllocator::retargetLocked(NerlaWindow target) {
+bool CAllocator::retarget(NerlaWindow target) {
     if (!device_.window || !device_.window->setTarget(static_cast<Window>(target))) {
         return false;
     }
@@ -151,32 +159,48 @@ bool CAllocator::retargetLocked(NerlaWindow target) {
             return false;
         }
     }
-    if (device_.offscreen && bindLocked()) {
+    if (device_.offscreen && bind()) {
         device_.offscreen.reset();
-        unbindLocked();
     }
     return true;
 }
 
-int CAllocator::targetWidthLocked() const {
+int CAllocator::targetWidth() const {
     return device_.surface ? device_.window->width() : offscreenWidth_;
 }
 
-int CAllocator::targetHeightLocked() const {
+int CAllocator::targetHeight() const {
     return device_.surface ? device_.window->height() : offscreenHeight_;
 }
 
-void CAllocator::pollWindowLocked() {
-    if (!device_.window) {
+void CAllocator::serviceWindow() {
+    if (!connection_) {
         return;
     }
-    const DeviceWindow::Changes changes = device_.window->poll();
-    if (device_.window->destroyed()) {
-        GST_INFO("device window destroyed; the device is made again");
+    Display* display = connection_->display();
+    bool exposed = false;
+    bool resized = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (!device_.window) {
+            continue;  // a window of a device already released
+        }
+        const DeviceWindow::Changes changes = device_.window->handle(event);
+        exposed = exposed || changes.exposed;
+        resized = resized || changes.resized;
+    }
+    if (device_.window && device_.window->destroyed()) {
+        if (!lost_) {
+            GST_INFO("device window destroyed; the device is made again");
+        }
         lost_ = true;
         return;
     }
-    if (changes.exposed && exposeHandler_) {
+    if (exposed || resized) {
+        repaint();
+    }
+    if (exposed && exposeHandler_) {
         exposeHandler_();
     }
 }
@@ -188,18 +212,18 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
                     gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)));
         return false;
     }
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    videoWidth_.store(GST_VIDEO_INFO_WIDTH(&info));
-    videoHeight_.store(std::abs(GST_VIDEO_INFO_HEIGHT(&info)));
-    format_ = *format;
-    videoInfo_ = info;
-    planes_.setColorMatrix(info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601
-                               ? ColorMatrix::Bt601
-                               : ColorMatrix::Bt709);
-    if (device_.gl) {
-        scene_.Setup(device_.gl, *format_);
-    }
+    onThread([&] {
+        videoWidth_.store(GST_VIDEO_INFO_WIDTH(&info));
+        videoHeight_.store(std::abs(GST_VIDEO_INFO_HEIGHT(&info)));
+        format_ = *format;
+        videoInfo_ = info;
+        planes_.setColorMatrix(info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601
+                                   ? ColorMatrix::Bt601
+                                   : ColorMatrix::Bt709);
+        if (device_.gl) {
+            scene_.Setup(device_.gl, *format_);
+        }
+    });
     GST_DEBUG("presenting %dx%d %s", videoWidth_.load(), videoHeight_.load(),
               gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&info)));
     return true;
@@ -209,13 +233,19 @@ bool CAllocator::PresentImage(GstBuffer* buffer) {
     if (!buffer) {
         return false;
     }
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    pollWindowLocked();
+    // The streaming thread keeps its reference while the presenter reads the
+    // buffer in place, and waits until the frame is presented: preroll and
+    // the kept frame hold as soon as this returns.
+    bool readable = true;
+    onThread([&] { readable = presentFrame(buffer); });
+    return readable;
+}
+
+bool CAllocator::presentFrame(GstBuffer* buffer) {
     if (lost_ || !device_.gl) {
         // This frame is skipped; the next one goes to the new device.
-        releaseDeviceLocked();
-        if (createDeviceLocked()) {
+        releaseDevice();
+        if (createDevice()) {
             lost_ = false;
             resets_.fetch_add(1);
         }
@@ -229,7 +259,7 @@ bool CAllocator::PresentImage(GstBuffer* buffer) {
         GST_WARNING("frame cannot be read");
         return false;
     }
-    if (!bindLocked()) {
+    if (!bind()) {
         gst_video_frame_unmap(&frame);
         return true;
     }
@@ -244,20 +274,19 @@ bool CAllocator::PresentImage(GstBuffer* buffer) {
     const bool uploaded =
         planes_.upload(*format_, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
                        std::span<const PlaneData>(planes.data(), count));
+    gst_video_frame_unmap(&frame);
     if (uploaded) {
-        drawLocked(nullptr);
-        presentLocked();
+        draw(nullptr);
+        present();
         hasFrame_ = true;
         frames_.fetch_add(1);
     }
-    unbindLocked();
-    gst_video_frame_unmap(&frame);
     return true;
 }
 
-void CAllocator::drawLocked(const OffscreenTarget* into) {
-    const int width = targetWidthLocked();
-    const int height = targetHeightLocked();
+void CAllocator::draw(const OffscreenTarget* into) {
+    const int width = targetWidth();
+    const int height = targetHeight();
     if (into) {
         into->bind();
     } else if (device_.surface) {
@@ -282,7 +311,7 @@ void CAllocator::drawLocked(const OffscreenTarget* into) {
     overlay_.draw();
 }
 
-void CAllocator::presentLocked() {
+void CAllocator::present() {
     if (!device_.surface) {
         glFlush();
         return;
@@ -296,41 +325,45 @@ void CAllocator::presentLocked() {
     }
 }
 
-int32_t CAllocator::repaintLocked() {
-    pollWindowLocked();
+int32_t CAllocator::repaint() {
     if (lost_) {
         return kNoFrame;  // the next frame makes the device again
     }
     if (!hasFrame_ || !device_.gl) {
         return kNoFrame;
     }
-    if (!bindLocked()) {
+    if (!bind()) {
         return kFailed;
     }
-    drawLocked(nullptr);
-    presentLocked();
-    unbindLocked();
+    draw(nullptr);
+    present();
     return lost_ ? kFailed : kOk;
 }
 
 int32_t CAllocator::RepaintVideo() {
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    return repaintLocked();
+    int32_t result = kFailed;
+    onThread([&] {
+        serviceWindow();
+        result = repaint();
+    });
+    return result;
 }
 
 bool CAllocator::SetVideoClippingWindow(NerlaWindow target) {
     if (!target) {
         return false;
     }
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    if (!device_.gl || !retargetLocked(target)) {
+    bool bound = false;
+    onThread([&] {
+        bound = device_.gl && retarget(target);
+        if (bound) {
+            target_ = target;
+        }
+    });
+    if (!bound) {
         GST_INFO("window 0x%lx cannot be a target", static_cast<unsigned long>(target));
-        return false;
     }
-    target_ = target;
-    return true;
+    return bound;
 }
 
 void CAllocator::SetDevicePosition(const NerlaRect& rect) {
@@ -339,13 +372,13 @@ void CAllocator::SetDevicePosition(const NerlaRect& rect) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    offscreenWidth_ = width;
-    offscreenHeight_ = height;
-    if (device_.window && !device_.surface) {
-        device_.window->resize(width, height);
-    }
+    onThread([&] {
+        offscreenWidth_ = width;
+        offscreenHeight_ = height;
+        if (device_.window && !device_.surface) {
+            device_.window->resize(width, height);
+        }
+    });
 }
 
 void CAllocator::GetNativeVideoSize(int32_t* width, int32_t* height, int32_t* aspectX,
@@ -378,66 +411,63 @@ void CAllocator::SetStreamAlpha(float alpha) {
 }
 
 void CAllocator::SetOutputRect(const std::array<float, 4>& rect) {
-    {
-        std::lock_guard objectLock(objectLock_);
-        std::lock_guard presentLock(presentLock_);
+    onThread([&] {
         outputRect_ = rect;
-    }
-    RepaintVideo();
+        repaint();
+    });
 }
 
 void CAllocator::SetColorControls(const ColorControls& controls) {
-    {
-        std::lock_guard objectLock(objectLock_);
+    onThread([&] {
         colorControls_ = controls;
         scene_.SetColorControls(controls);
-    }
-    RepaintVideo();
+        repaint();
+    });
 }
 
 ColorControls CAllocator::colorControls() const {
-    std::lock_guard objectLock(objectLock_);
-    return colorControls_;
+    ColorControls controls;
+    thread_->run([&] { controls = colorControls_; });
+    return controls;
 }
 
 void CAllocator::SelectView(int value) {
+    // On the caller's thread: a program is built in the device's side
+    // context, an eye factor only changes a uniform; frames go on meanwhile.
     scene_.SelectView(value);
     RepaintVideo();
 }
 
 std::optional<CAllocator::Picture> CAllocator::GrabPresented() {
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    if (!hasFrame_ || lost_ || !device_.gl || !bindLocked()) {
-        return std::nullopt;
-    }
     std::optional<Picture> picture;
-    {
+    onThread([&] {
+        if (!hasFrame_ || lost_ || !device_.gl || !bind()) {
+            return;
+        }
         std::optional<OffscreenTarget> target =
-            OffscreenTarget::create(targetWidthLocked(), targetHeightLocked());
+            OffscreenTarget::create(targetWidth(), targetHeight());
         if (target) {
-            drawLocked(&*target);
+            draw(&*target);
             picture = Picture{target->width(), target->height(), target->readPixels()};
         }
-    }
-    unbindLocked();
+    });
     return picture;
 }
 
 void CAllocator::setExposeHandler(std::function<void()> handler) {
-    std::lock_guard objectLock(objectLock_);
-    std::lock_guard presentLock(presentLock_);
-    exposeHandler_ = std::move(handler);
+    onThread([&] { exposeHandler_ = std::move(handler); });
 }
 
-NerlaWindow CAllocator::deviceWindow() const {
-    std::lock_guard objectLock(objectLock_);
-    return device_.window ? device_.window->id() : 0;
+NerlaWindow CAllocator::deviceWindow() {
+    NerlaWindow window = 0;
+    onThread([&] { window = device_.window ? device_.window->id() : 0; });
+    return window;
 }
 
-bool CAllocator::presentsToWindow() const {
-    std::lock_guard objectLock(objectLock_);
-    return device_.surface != nullptr;
+bool CAllocator::presentsToWindow() {
+    bool shown = false;
+    onThread([&] { shown = device_.surface != nullptr; });
+    return shown;
 }
 
 }  // namespace nerla

@@ -1,8 +1,16 @@
 // CAllocator: the stereoscopic renderer's presenter. It owns a GL device and
 // a device window of its own; every decoded frame is uploaded once, drawn
 // through the scene (and the overlay) and presented into the target window,
-// or into an offscreen framebuffer while there is none. Lock order: object
-// lock, present lock, then the scene's own lock.
+// or into an offscreen framebuffer while there is none.
+//
+// Threads: the presenter has a thread of its own (PresenterThread) on which
+// alone its drawing context is current and its X connection is used. The
+// streaming thread hands it each frame and waits until it is presented;
+// application threads send it their requests and wait for the answer; between
+// requests it watches the window's events, so an expose or a resize repaints
+// the last frame at once, paused or not. Everything the thread owns needs no
+// lock; the scene keeps its own (view values are applied on the caller's
+// thread through the device's side context and never wait for a frame).
 #pragma once
 
 #include <gst/video/video.h>
@@ -11,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -22,11 +29,13 @@
 #include "video/gl/offscreen_target.h"
 #include "video/plane_scene.h"
 #include "video/presenter/overlay_layer.h"
+#include "video/presenter/presenter_thread.h"
 
 namespace nerla {
 
 class DeviceWindow;
 class EglWindowSurface;
+class X11Connection;
 
 class CAllocator {
   public:
@@ -80,15 +89,15 @@ class CAllocator {
     };
     std::optional<Picture> GrabPresented();
 
-    // Called on the streaming thread when the target window needs a repaint.
+    // Called on the presenter's thread when the target window was exposed.
     void setExposeHandler(std::function<void()> handler);
 
     const CPlaneScene& scene() const { return scene_; }
     int videoWidth() const { return videoWidth_.load(); }
     int videoHeight() const { return videoHeight_.load(); }
     // The device window (0 without a display) and whether it is shown.
-    NerlaWindow deviceWindow() const;
-    bool presentsToWindow() const;
+    NerlaWindow deviceWindow();
+    bool presentsToWindow();
     uint64_t framesPresented() const { return frames_.load(); }
     uint64_t deviceResets() const { return resets_.load(); }
 
@@ -102,28 +111,36 @@ class CAllocator {
     };
 
     CAllocator() = default;
-    bool createDeviceLocked();
-    void releaseDeviceLocked();
-    // Binds the drawing context to this thread with the current surface.
-    bool bindLocked();
-    void unbindLocked();
+    // All of these run on the presenter's thread.
+    bool createDevice();
+    void releaseDevice();
+    // The drawing context current here with the surface frames go to.
+    bool bind();
     // Draws the kept frame into `into`, or where frames are presented.
-    void drawLocked(const OffscreenTarget* into);
+    void draw(const OffscreenTarget* into);
     // Presents what was drawn; notices a lost device.
-    void presentLocked();
-    void pollWindowLocked();
-    bool retargetLocked(NerlaWindow target);
-    int targetWidthLocked() const;
-    int targetHeightLocked() const;
-    int32_t repaintLocked();
+    void present();
+    bool presentFrame(GstBuffer* buffer);
+    // Reads the connection's events: follows the target, repaints on an
+    // expose or a resize, notices the window's end.
+    void serviceWindow();
+    bool retarget(NerlaWindow target);
+    int targetWidth() const;
+    int targetHeight() const;
+    int32_t repaint();
 
-    mutable std::mutex objectLock_;
-    // Taken after the object lock, around each draw and present.
-    std::mutex presentLock_;
+    // Runs `task` on the presenter's thread and waits for it.
+    template <typename Task>
+    void onThread(Task&& task) {
+        thread_->run(std::forward<Task>(task));
+    }
+
     CPlaneScene scene_;
+    OverlayLayer overlay_;
+    // The presenter's thread's own from here.
+    std::unique_ptr<X11Connection> connection_;
     Device device_;
     FramePlanes planes_;
-    OverlayLayer overlay_;
     std::optional<FrameFormat> format_;
     GstVideoInfo videoInfo_{};
     NerlaWindow target_ = 0;
@@ -134,15 +151,14 @@ class CAllocator {
     ColorControls colorControls_;
     bool hasFrame_ = false;
     bool lost_ = false;
-    EGLDisplay previousDisplay_ = EGL_NO_DISPLAY;
-    EGLContext previousContext_ = EGL_NO_CONTEXT;
-    EGLSurface previousDraw_ = EGL_NO_SURFACE;
-    EGLSurface previousRead_ = EGL_NO_SURFACE;
     std::function<void()> exposeHandler_;
+    // Up to here.
     std::atomic<int> videoWidth_{0};
     std::atomic<int> videoHeight_{0};
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> resets_{0};
+    // Last: ended first, after the device was released on it.
+    std::unique_ptr<PresenterThread> thread_;
 };
 
 }  // namespace nerla

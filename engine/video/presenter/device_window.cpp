@@ -29,7 +29,6 @@ std::string DeviceWindow::randomTitle() {
 }
 
 std::unique_ptr<DeviceWindow> DeviceWindow::create(X11Connection& connection, VisualID visualId) {
-    std::lock_guard lock(connection.lock());
     Display* display = connection.display();
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
@@ -66,7 +65,6 @@ std::unique_ptr<DeviceWindow> DeviceWindow::create(X11Connection& connection, Vi
 }
 
 DeviceWindow::~DeviceWindow() {
-    std::lock_guard lock(connection_.lock());
     Display* display = connection_.display();
     if (target_) {
         XSelectInput(display, target_, NoEventMask);
@@ -75,12 +73,8 @@ DeviceWindow::~DeviceWindow() {
         XDestroyWindow(display, window_);
     }
     XFreeColormap(display, colormap_);
+    // Events still queued for the window are dropped by whoever reads next.
     XSync(display, False);
-    // Nothing is left queued for windows nobody reads any more.
-    XEvent event;
-    while (XCheckWindowEvent(display, window_, kWindowEvents, &event) ||
-           (target_ && XCheckWindowEvent(display, target_, kTargetEvents, &event))) {
-    }
     connection_.takeError(window_);
     if (target_) {
         connection_.takeError(target_);
@@ -91,7 +85,6 @@ bool DeviceWindow::setTarget(Window target) {
     if (destroyed_ || !target) {
         return false;
     }
-    std::lock_guard lock(connection_.lock());
     Display* display = connection_.display();
     Window root = 0;
     int x = 0;
@@ -125,42 +118,35 @@ void DeviceWindow::resize(int width, int height) {
     if (target_ || destroyed_ || width <= 0 || height <= 0) {
         return;
     }
-    std::lock_guard lock(connection_.lock());
     width_ = width;
     height_ = height;
     XResizeWindow(connection_.display(), window_, width_, height_);
     XFlush(connection_.display());
 }
 
-DeviceWindow::Changes DeviceWindow::poll() {
+DeviceWindow::Changes DeviceWindow::handle(const XEvent& event) {
     Changes changes;
     if (destroyed_) {
         return changes;
     }
-    std::lock_guard lock(connection_.lock());
     Display* display = connection_.display();
-    XEvent event;
-    while (XCheckWindowEvent(display, window_, kWindowEvents, &event)) {
+    if (event.xany.window == window_) {
         if (event.type == Expose && event.xexpose.count == 0) {
             changes.exposed = true;
         } else if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
             destroyed_ = true;
         }
-    }
-    while (target_ && XCheckWindowEvent(display, target_, kTargetEvents, &event)) {
-        if (event.type == ConfigureNotify && event.xconfigure.window == target_) {
-            const int width = std::max(1, event.xconfigure.width);
-            const int height = std::max(1, event.xconfigure.height);
-            if (width != width_ || height != height_) {
-                width_ = width;
-                height_ = height;
-                changes.resized = true;
-            }
+    } else if (target_ && event.type == ConfigureNotify && event.xconfigure.window == target_) {
+        const int width = std::max(1, event.xconfigure.width);
+        const int height = std::max(1, event.xconfigure.height);
+        if (width != width_ || height != height_) {
+            width_ = width;
+            height_ = height;
+            changes.resized = true;
+            XResizeWindow(display, window_, width_, height_);
+            // The drawing connection sees the new size from here on.
+            XSync(display, False);
         }
-    }
-    if (changes.resized && !destroyed_) {
-        XResizeWindow(display, window_, width_, height_);
-        XFlush(display);
     }
     checkErrors();
     return changes;

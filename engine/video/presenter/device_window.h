@@ -1,6 +1,7 @@
 // The presenter's device window: an X11 window of the engine's own, hidden
 // until it becomes a child of a target window, then kept at the target's
 // client size. It selects no input, so keyboard and mouse reach the target.
+// Used on the presenter's thread only, which owns the connection.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -45,9 +46,10 @@ class DeviceWindow {
         bool exposed = false;
         bool resized = false;
     };
-    // Handles the connection's events for the window and its target without
-    // waiting: follows the target's size, notices the window's end.
-    Changes poll();
+    // One event of the connection (others' are ignored): follows the
+    // target's size (the new size is in effect on the server on return),
+    // notices the window's end.
+    Changes handle(const XEvent& event);
 
   private:
     DeviceWindow(X11Connection& connection, Window window, Colormap colormap)

@@ -1,38 +1,36 @@
-// The engine's own X11 connection for the presenter's windows. Opened once
-// and kept for the life of the process, like the EGL display made on it; X
-// errors on it are recorded instead of ending the process.
+// An X11 connection of the engine's own, its errors trapped (recorded
+// instead of ending the process). Each presenter thread owns one for its
+// device window and its events; one more, shared and kept for the life of
+// the process, carries the EGL display (which cannot be ended).
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <mutex>
-#include <vector>
+#include <memory>
 
 namespace nerla {
 
 class X11Connection {
   public:
-    // Null when no display can be opened.
-    static X11Connection* instance();
-
-    Display* display() const { return display_; }
-    // Held around every request the engine makes on the connection.
-    std::mutex& lock() { return lock_; }
-
-    // True (and forgotten) when an X error named `resource` since the last call.
-    bool takeError(XID resource);
-
+    // A new connection; null when no display can be opened.
+    static std::unique_ptr<X11Connection> open();
+    // The process's connection for EGL displays; null without a display.
+    static X11Connection* shared();
+    ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
 
+    Display* display() const { return display_; }
+    // Readable when the server has sent something.
+    int fd() const { return ConnectionNumber(display_); }
+
+    // True (and forgotten) when an X error named `resource` since the last call.
+    bool takeError(XID resource) const;
+
   private:
     explicit X11Connection(Display* display) : display_(display) {}
-    static int onError(Display* display, XErrorEvent* event);
 
     Display* display_;
-    std::mutex lock_;
-    std::mutex errorLock_;
-    std::vector<XID> failedResources_;
 };
 
 }  // namespace nerla
