@@ -1,0 +1,32 @@
+#include "EngineMessages.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include "nerla.h"
+
+namespace {
+
+void NERLA_CALL onEngineMessage(const char* caption, const char* text, void* user) {
+    auto* self = static_cast<TEngineMessages*>(user);
+    emit self->message(QString::fromUtf8(caption ? caption : ""),
+                       QString::fromUtf8(text ? text : ""));
+}
+
+}  // namespace
+
+TEngineMessages::TEngineMessages(QWidget* owner) : QObject(owner), owner_(owner) {
+    connect(this, &TEngineMessages::message, this, &TEngineMessages::Show, Qt::QueuedConnection);
+    Nerla_SetMessageHook(&onEngineMessage, this);
+}
+
+TEngineMessages::~TEngineMessages() {
+    Nerla_SetMessageHook(nullptr, nullptr);
+}
+
+void TEngineMessages::Show(const QString& caption, const QString& text) {
+    // The shader compiler's log comes without a caption.
+    Q_UNUSED(caption);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error!"), text, QMessageBox::Ok, owner_);
+    box.exec();
+}

@@ -1,0 +1,85 @@
+#include "FirstFrameReport.h"
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// The engine's presenter sink in the channel's pipeline, referenced.
+GstElement* presenterSink(NerlaHandle channel) {
+    auto* pipeline = static_cast<GstElement*>(Nerla_GetGraph(channel));
+    if (!pipeline || !GST_IS_BIN(pipeline)) {
+        return nullptr;
+    }
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "nerlavideosink")) {
+            found = GST_ELEMENT(gst_object_ref(element));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+}  // namespace
+
+TFirstFrameReport* TFirstFrameReport::createIfWanted(QObject* parent) {
+    return qEnvironmentVariableIsSet("CORVANE_REPORT_FIRST_FRAME") ? new TFirstFrameReport(parent)
+                                                                   : nullptr;
+}
+
+TFirstFrameReport::TFirstFrameReport(QObject* parent) : QObject(parent) {
+    timer_.setInterval(1);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &TFirstFrameReport::Poll);
+}
+
+TFirstFrameReport::~TFirstFrameReport() {
+    Forget();
+}
+
+void TFirstFrameReport::Forget() {
+    timer_.stop();
+    if (sink_) {
+        gst_object_unref(sink_);
+        sink_ = nullptr;
+    }
+}
+
+void TFirstFrameReport::Watch(NerlaHandle channel) {
+    Forget();
+    if (reported_ || channel == 0) {
+        return;
+    }
+    sink_ = presenterSink(channel);
+    if (!sink_) {
+        std::printf("corvane: no presenter sink to watch\n");
+        std::fflush(stdout);
+        return;
+    }
+    timer_.start();
+    Poll();
+}
+
+void TFirstFrameReport::Poll() {
+    guint64 frames = 0;
+    g_object_get(sink_, "frames-presented", &frames, nullptr);
+    if (frames == 0) {
+        return;
+    }
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf(
+        "corvane: first frame presented %lld\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stdout);
+    reported_ = true;
+    Forget();
+}

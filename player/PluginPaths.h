@@ -1,0 +1,16 @@
+// The suite's plug-in files, found in "Plugins" beside the executable.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// The splitter, the decoder and the subtitle plug-in, in loading order.
+QStringList pluginFiles(const QString& programFolder);
+
+// Has the engine load them; the results are ignored (a missing file loads
+// nothing and shows nothing).
+void LoadPlugins(const QString& programFolder);
+
+}  // namespace corvane
