@@ -114,7 +114,8 @@ void TMediaSession::Repaint() {
 }
 
 bool TMediaSession::HasVideo() const {
+    // The record is filled also when the call answers 0 (a medium without sound).
     NerlaChannelInfo info{};
-    return channel_ != 0 && Nerla_ChannelGetInfo(channel_, &info) && info.videoWidth != 0 &&
-           info.videoHeight != 0;
+    Nerla_ChannelGetInfo(channel_, &info);
+    return channel_ != 0 && info.videoWidth != 0 && info.videoHeight != 0;
 }
