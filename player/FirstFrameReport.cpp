@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <QEvent>
 #include <chrono>
 #include <cstdio>
 
@@ -69,10 +70,29 @@ void TFirstFrameReport::Watch(NerlaHandle channel) {
     Poll();
 }
 
-void TFirstFrameReport::Poll() {
+void TFirstFrameReport::WatchWindow(QObject* window) {
+    window->installEventFilter(this);
+}
+
+bool TFirstFrameReport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && !exposed_) {
+        exposed_ = true;
+        framesBefore_ = framesPresented();
+        watched->removeEventFilter(this);
+    }
+    return false;
+}
+
+unsigned long long TFirstFrameReport::framesPresented() const {
     guint64 frames = 0;
-    g_object_get(sink_, "frames-presented", &frames, nullptr);
-    if (frames == 0) {
+    if (sink_) {
+        g_object_get(sink_, "frames-presented", &frames, nullptr);
+    }
+    return frames;
+}
+
+void TFirstFrameReport::Poll() {
+    if (!exposed_ || framesPresented() <= framesBefore_) {
         return;
     }
     const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -1,6 +1,8 @@
 // For the start-up benchmark: with CORVANE_REPORT_FIRST_FRAME set, prints
 // "corvane: first frame presented" with the wall-clock time in nanoseconds
-// once the engine's stereoscopic sink has presented its first frame.
+// once the engine's stereoscopic sink has presented a frame while the main
+// window was on screen (frames presented into the window before it was
+// shown do not count: nobody saw them).
 #pragma once
 
 #include <QObject>
@@ -19,6 +21,11 @@ class TFirstFrameReport : public QObject {
 
     // Watches a newly opened channel (0: stops watching).
     void Watch(NerlaHandle channel);
+    // Watches `window` for its first exposure.
+    void WatchWindow(QObject* window);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     explicit TFirstFrameReport(QObject* parent);
@@ -26,6 +33,10 @@ class TFirstFrameReport : public QObject {
     void Forget();
 
     QTimer timer_;
+    unsigned long long framesPresented() const;
+
     GstElement* sink_ = nullptr;
     bool reported_ = false;
+    bool exposed_ = false;
+    unsigned long long framesBefore_ = 0;  // presented before the exposure
 };

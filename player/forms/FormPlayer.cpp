@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "DroppedFiles.h"
 #include "EngineMessages.h"
@@ -80,6 +81,7 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder)
     firstFrame_ = TFirstFrameReport::createIfWanted(this);
     if (firstFrame_) {
         connect(session_, &TMediaSession::channelChanged, firstFrame_, &TFirstFrameReport::Watch);
+        firstFrame_->WatchWindow(windowHandle());
     }
 }
 
