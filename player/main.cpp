@@ -10,6 +10,7 @@
 #include "Form9.h"
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
+#include "OpenDialogs.h"
 #include "Preferences.h"
 #include "StyleSheet.h"
 #include "VideoWindow.h"
@@ -36,7 +37,19 @@ int main(int argc, char** argv) {
     auto player = std::make_unique<TFormPlayer>(language, QCoreApplication::applicationDirPath());
     auto preferences = std::make_unique<TPreferences>(player.get());
     player->session().SetPreferences(&preferences->state());
-    auto playlist = std::make_unique<TForm8>(player.get());
+    TFormPlayer* main = player.get();
+    auto askLayout = [main] {
+        TForm7 dialog(main);
+        dialog.exec();
+        return dialog.layout();
+    };
+    auto playlist = std::make_unique<TForm8>(
+        player.get(),
+        [main](const QString& name, uint32_t layout) { return main->OpenFile(name, layout); },
+        askLayout);
+    if (line.action == corvane::CommandLine::Action::Playlist) {
+        playlist->LoadPlaylistFile(line.path);
+    }
     auto effects = std::make_unique<TForm9>(player.get());
     auto colours = std::make_unique<TForm11>(player.get());
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());
@@ -49,6 +62,8 @@ int main(int argc, char** argv) {
 
     if (line.action == corvane::CommandLine::Action::Open) {
         player->OpenFile(line.path, line.layout);
+    } else if (line.action == corvane::CommandLine::Action::Playlist) {
+        playlist->PlayEntry(0);
     }
     player->show();
     const int result = application.exec();

@@ -18,8 +18,10 @@
 
 #include "CommandLine.h"
 #include "DroppedFiles.h"
+#include "Form8.h"
 #include "OpenDialogs.h"
 #include "OpenFlags.h"
+#include "PlaylistFile.h"
 #include "PluginPaths.h"
 #include "TimeText.h"
 #include "ViewModeMenus.h"
@@ -118,6 +120,8 @@ class PlayerLogicTest : public QObject {
     void droppedNamesNeedAThreeLetterExtension();
     void timeText();
     void pluginFilesBesideTheProgram();
+    void playlistFiles();
+    void commandLinePlaylistPlaysItsFirstEntry();
 };
 
 void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
@@ -497,6 +501,59 @@ void PlayerLogicTest::pluginFilesBesideTheProgram() {
         pluginFiles(QStringLiteral("/opt/corvane/bin")),
         (QStringList{"/opt/corvane/bin/Plugins/Quarnex.so", "/opt/corvane/bin/Plugins/Velmarc.so",
                      "/opt/corvane/bin/Plugins/Tirrow.so"}));
+}
+
+void PlayerLogicTest::playlistFiles() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pl3"));
+    writeAll(path, QStringLiteral("[Other]\r\nFiles=9\r\n[default]\r\nfiles=4\r\n"
+                                  "File0=/f/a b.mkv\r\nType0=1\r\nFILE1=/f/b.avi\r\n"
+                                  "Type1=x\r\nType2=2\r\nFile3=/f/c=d.mp4\r\nType3=7\r\n"));
+    const QList<PlaylistEntry> entries = readPlaylistFile(path);
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[0].path, QStringLiteral("/f/a b.mkv"));
+    QCOMPARE(entries[0].type, 1);
+    QCOMPARE(entries[1].path, QStringLiteral("/f/b.avi"));
+    QCOMPARE(entries[1].type, -1);         // not a number
+    QCOMPARE(entries[2].path, QString());  // no name: an empty entry
+    QCOMPARE(entries[3].path, QStringLiteral("/f/c=d.mp4"));
+    QCOMPARE(layoutOfEntryType(entries[0].type), std::optional<uint32_t>(kLayoutSideBySide));
+    QCOMPARE(layoutOfEntryType(-1), std::optional<uint32_t>());
+    QCOMPARE(layoutOfEntryType(7), std::optional<uint32_t>(0u));
+    for (const char* text : {"[Default]\nFile0=/a.mkv\n", "[Default]\nFiles=0\nFile0=/a.mkv\n",
+                             "[Default]\nFiles=-1\n"}) {
+        writeAll(path, QLatin1String(text));
+        QVERIFY(readPlaylistFile(path).isEmpty());
+    }
+    QVERIFY(readPlaylistFile(dir.filePath(QStringLiteral("missing.pl3"))).isEmpty());
+}
+
+void PlayerLogicTest::commandLinePlaylistPlaysItsFirstEntry() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pl3"));
+    writeAll(path, QStringLiteral("[Default]\nFiles=2\nFile0=/f/a.mkv\nType0=-1\n"
+                                  "File1=/f/b.mkv\nType1=2\n"));
+    QStringList opened;
+    int asked = 0;
+    TForm8 playlist(
+        nullptr,
+        [&opened](const QString& name, uint32_t layout) {
+            opened << QStringLiteral("%1 %2").arg(name).arg(layout, 0, 16);
+            return true;
+        },
+        [&asked] {
+            ++asked;
+            return uint32_t(kLayoutSideBySide);
+        });
+    QCOMPARE(playlist.itemIndex(), -1);
+    playlist.LoadPlaylistFile(path);
+    QCOMPARE(playlist.itemsType(), (QStringList{"-1", "2"}));
+    QVERIFY(playlist.PlayEntry(0));
+    QVERIFY(playlist.PlayEntry(1));
+    QVERIFY(!playlist.PlayEntry(2));
+    QCOMPARE(asked, 1);
+    QCOMPARE(opened, (QStringList{"/f/a.mkv 123456", "/f/b.mkv 432100"}));
+    QCOMPARE(playlist.itemIndex(), 1);
 }
 
 QTEST_MAIN(PlayerLogicTest)
