@@ -30,6 +30,7 @@
 #include "PluginPaths.h"
 #include "TimeText.h"
 #include "ViewModeMenus.h"
+#include "WindowSystemFlush.h"
 #include "unitLanguage.h"
 
 using namespace corvane;
@@ -69,7 +70,9 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder)
     // Engine start.
     inhibitor_->Inhibit();
     messages_ = new TEngineMessages(this);
-    Nerla_Init(static_cast<NerlaWindow>(winId()), 0);
+    const auto mainWindow = static_cast<NerlaWindow>(winId());
+    FlushWindowSystem();
+    Nerla_Init(mainWindow, 0);
     engineStarted_ = true;
     LoadPlugins(programFolder);
     bar_->setRange(0, 0);

@@ -2,6 +2,8 @@
 
 #include <QPaintEvent>
 
+#include "WindowSystemFlush.h"
+
 TFormVideoWindow::TFormVideoWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormVideoWindow"));
     setAttribute(Qt::WA_NativeWindow);
@@ -10,6 +12,12 @@ TFormVideoWindow::TFormVideoWindow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMinimumSize(0, 0);
+}
+
+NerlaWindow TFormVideoWindow::Handle() {
+    const auto id = static_cast<NerlaWindow>(winId());
+    corvane::FlushWindowSystem();
+    return id;
 }
 
 void TFormVideoWindow::paintEvent(QPaintEvent* event) {

@@ -11,7 +11,8 @@ class TFormVideoWindow : public QWidget {
   public:
     explicit TFormVideoWindow(QWidget* parent = nullptr);
 
-    NerlaWindow Handle() { return static_cast<NerlaWindow>(winId()); }
+    // The native window's X11 id, made known to the X server.
+    NerlaWindow Handle();
 
   signals:
     // The window was exposed: the picture is to be drawn again.
