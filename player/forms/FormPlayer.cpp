@@ -304,6 +304,12 @@ void TFormPlayer::ShowCannotPlay() {
     QMessageBox::information(this, language_.info, language_.noplay);
 }
 
+void TFormPlayer::closeEvent(QCloseEvent* event) {
+    // The picture stops before Qt takes the windows it is drawn into away.
+    session_->CloseCurrentMedia();
+    QMainWindow::closeEvent(event);
+}
+
 void TFormPlayer::Shutdown(TSettings& settings) {
     if (!engineStarted_) {
         return;

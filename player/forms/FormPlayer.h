@@ -85,6 +85,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public IMainSettings
     void CloseCurrentMedia1Click();
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
