@@ -5,28 +5,32 @@
 #include <QEvent>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-// The engine's presenter sink in the channel's pipeline, referenced.
-GstElement* presenterSink(NerlaHandle channel) {
+struct IteratorFree {
+    void operator()(GstIterator* it) const { gst_iterator_free(it); }
+};
+
+// The engine's presenter sink in the channel's pipeline.
+nerla::GstPtr<GstElement> presenterSink(NerlaHandle channel) {
     auto* pipeline = static_cast<GstElement*>(Nerla_GetGraph(channel));
     if (!pipeline || !GST_IS_BIN(pipeline)) {
         return nullptr;
     }
-    GstElement* found = nullptr;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    nerla::GstPtr<GstElement> found;
+    const std::unique_ptr<GstIterator, IteratorFree> it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
     GValue item = G_VALUE_INIT;
-    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    while (!found && gst_iterator_next(it.get(), &item) == GST_ITERATOR_OK) {
         auto* element = GST_ELEMENT(g_value_get_object(&item));
         GstElementFactory* factory = gst_element_get_factory(element);
         if (factory && g_str_equal(GST_OBJECT_NAME(factory), "nerlavideosink")) {
-            found = GST_ELEMENT(gst_object_ref(element));
+            found = nerla::refGst(element);
         }
         g_value_reset(&item);
     }
     g_value_unset(&item);
-    gst_iterator_free(it);
     return found;
 }
 
@@ -49,10 +53,7 @@ TFirstFrameReport::~TFirstFrameReport() {
 
 void TFirstFrameReport::Forget() {
     timer_.stop();
-    if (sink_) {
-        gst_object_unref(sink_);
-        sink_ = nullptr;
-    }
+    sink_.reset();
 }
 
 void TFirstFrameReport::Watch(NerlaHandle channel) {
@@ -86,7 +87,7 @@ bool TFirstFrameReport::eventFilter(QObject* watched, QEvent* event) {
 unsigned long long TFirstFrameReport::framesPresented() const {
     guint64 frames = 0;
     if (sink_) {
-        g_object_get(sink_, "frames-presented", &frames, nullptr);
+        g_object_get(sink_.get(), "frames-presented", &frames, nullptr);
     }
     return frames;
 }

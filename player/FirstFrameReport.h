@@ -8,9 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "frame/gst_ptr.h"
 #include "nerla.h"
-
-typedef struct _GstElement GstElement;
 
 class TFirstFrameReport : public QObject {
     Q_OBJECT
@@ -35,7 +34,7 @@ class TFirstFrameReport : public QObject {
     QTimer timer_;
     unsigned long long framesPresented() const;
 
-    GstElement* sink_ = nullptr;
+    nerla::GstPtr<GstElement> sink_;
     bool reported_ = false;
     bool exposed_ = false;
     unsigned long long framesBefore_ = 0;  // presented before the exposure
