@@ -6,11 +6,11 @@
 
 #include "CommandLine.h"
 #include "Form11.h"
+#include "Form7.h"
 #include "Form8.h"
 #include "Form9.h"
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
-#include "OpenDialogs.h"
 #include "Preferences.h"
 #include "StyleSheet.h"
 #include "VideoWindow.h"

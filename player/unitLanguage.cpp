@@ -6,6 +6,5 @@ void TLanguage::LoadDefault() {
     nofileopen = QStringLiteral("No file is open.");
     nosubtitle = QStringLiteral("No file is currently open");
     reopen = QStringLiteral("Changes will be made after the file is reopened");
-    writeError = QStringLiteral("Unable to write to %1");
     errorCaption = QStringLiteral("Error!");
 }

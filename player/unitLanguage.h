@@ -14,6 +14,5 @@ class TLanguage {
     QString nofileopen;  // "File Info" with nothing open
     QString nosubtitle;  // "Load Subtitle" with nothing open
     QString reopen;      // the NVIDIA choice applies to the next open
-    QString writeError;  // a settings write refused; %1 is the file
     QString errorCaption;
 };

@@ -18,8 +18,11 @@
 
 #include "CommandLine.h"
 #include "DroppedFiles.h"
+#include "Form10.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form7.h"
 #include "Form8.h"
-#include "OpenDialogs.h"
 #include "OpenFlags.h"
 #include "PlaylistFile.h"
 #include "PluginPaths.h"
