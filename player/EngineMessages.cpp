@@ -3,21 +3,15 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "nerla.h"
-
-namespace {
-
-void NERLA_CALL onEngineMessage(const char* caption, const char* text, void* user) {
+void NERLA_CALL TEngineMessages::Hook(const char* caption, const char* text, void* user) {
     auto* self = static_cast<TEngineMessages*>(user);
     emit self->message(QString::fromUtf8(caption ? caption : ""),
                        QString::fromUtf8(text ? text : ""));
 }
 
-}  // namespace
-
 TEngineMessages::TEngineMessages(QWidget* owner) : QObject(owner), owner_(owner) {
     connect(this, &TEngineMessages::message, this, &TEngineMessages::Show, Qt::QueuedConnection);
-    Nerla_SetMessageHook(&onEngineMessage, this);
+    Nerla_SetMessageHook(&TEngineMessages::Hook, this);
 }
 
 TEngineMessages::~TEngineMessages() {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "nerla.h"
+
 class QWidget;
 
 class TEngineMessages : public QObject {
@@ -14,6 +16,9 @@ class TEngineMessages : public QObject {
     explicit TEngineMessages(QWidget* owner);
     // Removes the hook.
     ~TEngineMessages() override;
+
+    // The hook itself; `user` is the TEngineMessages. Any thread.
+    static void NERLA_CALL Hook(const char* caption, const char* text, void* user);
 
   signals:
     // Queued to the user-interface thread.

@@ -3,21 +3,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <thread>
 
 #include "CommandLine.h"
 #include "DroppedFiles.h"
+#include "EngineMessages.h"
 #include "Form10.h"
 #include "Form4.h"
 #include "Form6.h"
@@ -125,6 +130,7 @@ class PlayerLogicTest : public QObject {
     void pluginFilesBesideTheProgram();
     void playlistFiles();
     void commandLinePlaylistPlaysItsFirstEntry();
+    void engineMessageFromAnotherThread();
 };
 
 void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
@@ -557,6 +563,29 @@ void PlayerLogicTest::commandLinePlaylistPlaysItsFirstEntry() {
     QCOMPARE(asked, 1);
     QCOMPARE(opened, (QStringList{"/f/a.mkv 123456", "/f/b.mkv 432100"}));
     QCOMPARE(playlist.itemIndex(), 1);
+}
+
+void PlayerLogicTest::engineMessageFromAnotherThread() {
+    QWidget owner;
+    TEngineMessages messages(&owner);
+    // The box is modal: a timer on this thread reads and closes it.
+    QString seen;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = QStringLiteral("%1|%2|%3|%4")
+                       .arg(box->windowTitle(), box->text())
+                       .arg(box->icon() == QMessageBox::Critical)
+                       .arg(box->thread() == QThread::currentThread());
+            box->accept();
+        }
+    });
+    closer.start(10);
+    // An engine streaming thread reports; the box comes up on this thread.
+    std::thread engine(
+        [&messages] { TEngineMessages::Hook("", "Filter class gave no filter", &messages); });
+    engine.join();
+    QTRY_COMPARE(seen, QStringLiteral("Error!|Filter class gave no filter|1|1"));
 }
 
 QTEST_MAIN(PlayerLogicTest)
