@@ -33,7 +33,9 @@
 #include "PluginPaths.h"
 #include "TimeText.h"
 #include "ViewModeMenus.h"
+#include "nerla.h"
 #include "unitSettings.h"
+#include "velmarc.h"
 
 using namespace corvane;
 
@@ -131,6 +133,7 @@ class PlayerLogicTest : public QObject {
     void playlistFiles();
     void commandLinePlaylistPlaysItsFirstEntry();
     void engineMessageFromAnotherThread();
+    void preferenceHandlersReachEngineAndDecoder();
 };
 
 void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
@@ -586,6 +589,25 @@ void PlayerLogicTest::engineMessageFromAnotherThread() {
         [&messages] { TEngineMessages::Hook("", "Filter class gave no filter", &messages); });
     engine.join();
     QTRY_COMPARE(seen, QStringLiteral("Error!|Filter class gave no filter|1|1"));
+}
+
+void PlayerLogicTest::preferenceHandlersReachEngineAndDecoder() {
+    TPreferencesState state;
+    TPreferenceHandlers handlers(state);
+    // Renderer list entry 0 is the default device (-1); entry n the engine's device n.
+    handlers.AudioRendererChange(0);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(-1));
+    handlers.AudioRendererChange(2);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(2));
+    QCOMPARE(state.AudioRenderer, 2);
+    handlers.AudioRendererChange(0);
+    // The software decoder is always there; a hardware one only where it opens.
+    handlers.VideoDecoderChange(0);
+    QVERIFY(handlers.decoderAvailable());
+    handlers.VideoDecoderChange(VELMARC_DECODER_VAAPI);
+    QCOMPARE(handlers.decoderAvailable(), Nerla_CheckHardwareDecoder(VELMARC_DECODER_VAAPI) != 0);
+    QCOMPARE(state.VideoDecoder, int(VELMARC_DECODER_VAAPI));
+    handlers.VideoDecoderChange(0);
 }
 
 QTEST_MAIN(PlayerLogicTest)
