@@ -18,8 +18,10 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Corvane on the side-by-side demo clip in Dubois mode; without a display it
+# plays a few seconds in a private Xvfb and saves build/demo/corvane.png.
 demo: build
-	$(BUILD)/bin/nerlaplay --layout sbs $(BUILD)/fixtures/sbs.mp4
+	scripts/demo-corvane $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

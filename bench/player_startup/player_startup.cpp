@@ -1,0 +1,214 @@
+// Corvane's start-up beside mpv's on the same clip in the same run: the time
+// from starting `corvane -sbs CLIP` to its first presented frame (the player
+// prints a line when its presenter has presented one, CORVANE_REPORT_FIRST_FRAME)
+// and from starting mpv to its "first video frame after restart shown"; then
+// the resident memory of each after two seconds of playing. Both are started
+// the same way and timed the same way: from before the spawn to the arrival
+// of the line on their output. Needs a display (run it inside
+// scripts/test-session without one).
+//   bench_player_startup [ROUNDS] [CLIP]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench_timing.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    double firstFrame = 0;  // seconds
+    long residentKiB = 0;
+};
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end - start);
+        if (access((dir + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Starts `argv` with its output (both streams) on a pipe, waits up to 30 s
+// for a line containing `marker`, lets it play two more seconds, reads its
+// memory and stops it.
+std::optional<Run> timeRun(const std::vector<std::string>& argv, const std::string& marker,
+                           const std::vector<std::string>& extraEnvironment) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e) {
+        environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> args(argv);
+    std::vector<char*> argp;
+    for (std::string& a : args) {
+        argp.push_back(a.data());
+    }
+    argp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const bench::Clock::time_point start = bench::Clock::now();
+    const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        std::fprintf(stderr, "cannot start %s: %s\n", argp[0], std::strerror(spawned));
+        return std::nullopt;
+    }
+    std::string output;
+    std::optional<Run> run;
+    while (!run && bench::secondsSince(start) < 30) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        output.append(buffer, static_cast<size_t>(got));
+        if (output.find(marker) != std::string::npos) {
+            run = Run{bench::secondsSince(start), 0};
+        }
+    }
+    if (run) {
+        // Keep the pipe drained while it plays on.
+        const bench::Clock::time_point playing = bench::Clock::now();
+        while (bench::secondsSince(playing) < 2.0) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buffer[4096];
+                if (read(fds[0], buffer, sizeof buffer) <= 0) {
+                    break;
+                }
+            }
+        }
+        run->residentKiB = residentKiB(pid);
+    } else {
+        std::fprintf(stderr, "%s showed no first frame; its output:\n%s\n", argp[0],
+                     output.c_str());
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string clip = argc > 2 ? argv[2] : NERLA_FIXTURES "/sbs-1080p.mp4";
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr,
+                     "bench_player_startup needs a display; without one run it as\n"
+                     "  scripts/test-session build/bin/bench_player_startup\n");
+        return 2;
+    }
+    const bool haveMpv = onPath("mpv");
+    if (!haveMpv) {
+        std::printf("mpv is not installed (apt-get install mpv): Corvane's figures only\n");
+    }
+    char configTemplate[] = "/tmp/corvane-bench.XXXXXX";
+    const char* config = mkdtemp(configTemplate);
+    if (!config) {
+        return 1;
+    }
+
+    std::vector<double> corvaneTimes, mpvTimes;
+    std::vector<double> corvaneMemory, mpvMemory;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto run = timeRun(
+                {CORVANE_PROGRAM, "-sbs", clip}, "corvane: first frame presented",
+                {"CORVANE_REPORT_FIRST_FRAME=1", std::string("XDG_CONFIG_HOME=") + config})) {
+            corvaneTimes.push_back(run->firstFrame);
+            corvaneMemory.push_back(static_cast<double>(run->residentKiB));
+        }
+        if (haveMpv) {
+            // The same software GL (llvmpipe) as Corvane's presenter.
+            if (auto run = timeRun({"mpv", "--no-config", "--vo=gpu", "--gpu-sw",
+                                    "--msg-level=all=warn,cplayer=v", clip},
+                                   "first video frame after restart shown", {})) {
+                mpvTimes.push_back(run->firstFrame);
+                mpvMemory.push_back(static_cast<double>(run->residentKiB));
+            }
+        }
+    }
+    std::string removeConfig = std::string("rm -rf ") + config;
+    if (std::system(removeConfig.c_str()) != 0) {
+        std::fprintf(stderr, "could not remove %s\n", config);
+    }
+
+    std::printf("clip: %s, %d rounds (medians)\n", clip.c_str(), rounds);
+    if (corvaneTimes.empty()) {
+        std::printf("corvane: no first frame\n");
+        return 1;
+    }
+    const double corvane = median(corvaneTimes);
+    std::printf("start to first frame: corvane %.0f ms", corvane * 1000);
+    if (!mpvTimes.empty()) {
+        const double mpv = median(mpvTimes);
+        std::printf(", mpv %.0f ms, corvane/mpv %.2f", mpv * 1000, corvane / mpv);
+    }
+    std::printf("\nresident memory while playing: corvane %.1f MiB", median(corvaneMemory) / 1024);
+    if (!mpvMemory.empty()) {
+        std::printf(", mpv %.1f MiB, corvane/mpv %.2f", median(mpvMemory) / 1024,
+                    median(corvaneMemory) / median(mpvMemory));
+    }
+    std::printf("\n");
+    return 0;
+}

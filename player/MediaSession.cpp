@@ -1,0 +1,121 @@
+#include "MediaSession.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "PreferencesState.h"
+#include "ViewModeMenus.h"
+
+namespace {
+
+const void* wide(const QString& text) {
+    return text.utf16();
+}
+
+}  // namespace
+
+TMediaSession::TMediaSession(IPlayerView& view, TViewModeMenus& viewModes, QObject* parent)
+    : QObject(parent), view_(view), viewModes_(viewModes) {
+    connect(&viewModes_, &TViewModeMenus::viewValue, this, &TMediaSession::SendViewValue);
+}
+
+TMediaSession::~TMediaSession() = default;
+
+void TMediaSession::SetVolume(int level) {
+    volume_ = std::clamp(level, 0, 100);
+    Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VOLUME, static_cast<float>(volume_));
+}
+
+uint32_t TMediaSession::FlagsFor(uint32_t layout) const {
+    return layout | (viewModes_.nvidiaChecked() ? NERLA_FLAG_3DVISION : 0u) | NERLA_FLAG_UNICODE;
+}
+
+void TMediaSession::Release(bool disableViewMode) {
+    if (channel_ == 0) {
+        return;
+    }
+    Nerla_StreamFree(channel_);
+    channel_ = 0;
+    view_.ShowLength(0);
+    view_.SetStreamsEnabled(false);
+    view_.SetDvdEnabled(false);
+    if (disableViewMode) {
+        view_.SetViewModeEnabled(false);
+    }
+    emit channelChanged(0);
+}
+
+void TMediaSession::CloseCurrentMedia() {
+    if (channel_ == 0) {
+        return;
+    }
+    Nerla_StreamFree(channel_);
+    channel_ = 0;
+    view_.ShowLength(0);
+    view_.SetStreamsEnabled(false);
+    view_.ShowPlaying(false);
+    emit channelChanged(0);
+}
+
+bool TMediaSession::OpenFile(const QString& fileName, uint32_t layout) {
+    Release();
+    return Opened(
+        Nerla_StreamCreateFile(wide(fileName), 0, view_.VideoHostWindow(), FlagsFor(layout)));
+}
+
+bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {
+    return Opened(Nerla_StreamCreateURL(wide(url), 0, view_.VideoHostWindow(), FlagsFor(layout)));
+}
+
+bool TMediaSession::Opened(NerlaHandle created) {
+    if (created == 0) {
+        view_.ShowCannotPlay();
+        return false;
+    }
+    channel_ = created;
+    emit channelChanged(channel_);
+    FollowUp();
+    return true;
+}
+
+void TMediaSession::FollowUp() {
+    const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
+    view_.ShowLength(static_cast<int64_t>(std::llround(length > 0 ? length : 0.0)));
+    Nerla_ChannelSetWindow(channel_, 0, view_.VideoHostWindow());
+    view_.PlaceVideoHost();
+    view_.SetStreamsEnabled(true);
+    view_.SetViewModeEnabled(true);
+    SetVolume(volume_);
+    Nerla_ChannelPlay(channel_);
+    view_.ShowPlaying(true);
+    if (HasVideo()) {
+        // Re-applies the checked mode; this also clears the NVIDIA choice,
+        // which reaches exactly one open.
+        viewModes_.ViewModeClick(viewModes_.checkedMode());
+        view_.SetViewModeEnabled(true);
+        if (prefs_ ? prefs_->FullScreenMode : TPreferencesState{}.FullScreenMode) {
+            view_.EnterFullScreen();
+        }
+    } else {
+        view_.ShrinkToMinimum();
+        view_.SetViewModeEnabled(false);
+    }
+    SendViewValue(static_cast<float>(viewModes_.eyeSeparation()));
+}
+
+void TMediaSession::SendViewValue(float value) {
+    Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VIEW, value);
+}
+
+void TMediaSession::Repaint() {
+    if (channel_ != 0) {
+        Nerla_ChannelRepaint(channel_, 0, view_.VideoHostWindow(), 0);
+    }
+}
+
+bool TMediaSession::HasVideo() const {
+    // The record is filled also when the call answers 0 (a medium without sound).
+    NerlaChannelInfo info{};
+    Nerla_ChannelGetInfo(channel_, &info);
+    return channel_ != 0 && info.videoWidth != 0 && info.videoHeight != 0;
+}

@@ -1,0 +1,82 @@
+// The current channel and every way of opening a medium: release of the
+// current channel, the open sequence and the open follow-up.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "nerla.h"
+
+class TViewModeMenus;
+struct TPreferencesState;
+
+// What the open paths change on the main window.
+class IPlayerView {
+  public:
+    virtual ~IPlayerView() = default;
+    // X11 id of the video host window.
+    virtual NerlaWindow VideoHostWindow() = 0;
+    // Seek bar maximum (and value 0) and the length label, in whole seconds.
+    virtual void ShowLength(int64_t seconds) = 0;
+    virtual void SetStreamsEnabled(bool enabled) = 0;
+    virtual void SetDvdEnabled(bool enabled) = 0;
+    virtual void SetViewModeEnabled(bool enabled) = 0;
+    // Puts the video host into the full-screen window when that is visible,
+    // else into the video panel, and shows it.
+    virtual void PlaceVideoHost() = 0;
+    virtual void ShowPlaying(bool playing) = 0;
+    // Sound only: the window takes its minimum size.
+    virtual void ShrinkToMinimum() = 0;
+    virtual void EnterFullScreen() = 0;
+    // The cannot-play message.
+    virtual void ShowCannotPlay() = 0;
+};
+
+class TMediaSession : public QObject {
+    Q_OBJECT
+  public:
+    TMediaSession(IPlayerView& view, TViewModeMenus& viewModes, QObject* parent = nullptr);
+    ~TMediaSession() override;
+
+    NerlaHandle channel() const { return channel_; }
+    // The preferences the follow-up reads ("Start files in fullscreen");
+    // their first-start values until set.
+    void SetPreferences(const TPreferencesState* prefs) { prefs_ = prefs; }
+    // The volume level 0..100, applied to every channel opened.
+    int volume() const { return volume_; }
+    void SetVolume(int level);
+
+    // The open flag word for a layout code, with the NVIDIA bit when checked.
+    uint32_t FlagsFor(uint32_t layout) const;
+
+    // Frees the current channel and resets the transport; the URL path also
+    // disables "View Mode".
+    void Release(bool disableViewMode = false);
+    // "Close Current Media".
+    void CloseCurrentMedia();
+    // The open sequence for a file (also Blu-ray, dropped files, the command
+    // line). False when nothing could be opened (the message was shown).
+    bool OpenFile(const QString& fileName, uint32_t layout);
+    // The URL path; the channel was released before the dialog.
+    bool OpenURL(const QString& url, uint32_t layout);
+
+    // Attribute 5 for the current channel (channel 0 ignores it).
+    void SendViewValue(float value);
+    // The picture is redrawn into the host (an expose).
+    void Repaint();
+    bool HasVideo() const;
+
+  signals:
+    void channelChanged(NerlaHandle channel);
+
+  private:
+    bool Opened(NerlaHandle created);
+    void FollowUp();
+
+    IPlayerView& view_;
+    TViewModeMenus& viewModes_;
+    const TPreferencesState* prefs_ = nullptr;
+    NerlaHandle channel_ = 0;
+    int volume_ = 100;
+};

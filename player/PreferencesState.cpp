@@ -1,0 +1,52 @@
+#include "PreferencesState.h"
+
+#include "nerla.h"
+#include "velmarc.h"
+
+void TPreferenceHandlers::EnableMixingChange(bool on) {
+    state_.EnableMixing = on;
+    Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_MIXING, on ? 1 : 0);
+}
+
+void TPreferenceHandlers::AudioMatrixChange(int index) {
+    state_.AudioMatrix = index;
+    Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_MATRIX, index);
+}
+
+void TPreferenceHandlers::AudioLayoutChange(int index) {
+    state_.AudioLayout = index;
+    Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_LAYOUT, index);
+}
+
+void TPreferenceHandlers::AudioRendererChange(int index) {
+    state_.AudioRenderer = index;
+    // Entry 0 is the default device; entry n the engine's device n (counted from 1).
+    Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER,
+                    index <= 0 ? NERLA_AUDIO_RENDERER_DEFAULT : static_cast<intptr_t>(index));
+}
+
+void TPreferenceHandlers::VideoDecoderChange(int index) {
+    state_.VideoDecoder = index;
+    if (index < 0) {
+        return;
+    }
+    if (index == 0) {
+        Nerla_EnableHardwareDecoder(VELMARC_DECODER_SOFTWARE);
+        decoderAvailable_ = true;
+        return;
+    }
+    decoderAvailable_ = Nerla_CheckHardwareDecoder(index) != 0;
+    if (decoderAvailable_) {
+        Nerla_EnableHardwareDecoder(index);
+    }
+}
+
+void TPreferenceHandlers::ProbeHardwareDecoders() {
+    for (int n = VELMARC_DECODER_CUDA; n <= VELMARC_DECODER_QUICKSYNC; ++n) {
+        if (Nerla_CheckHardwareDecoder(n)) {
+            Nerla_EnableHardwareDecoder(n);
+            state_.VideoDecoder = n;
+            return;
+        }
+    }
+}

@@ -1,0 +1,11 @@
+// The "Rorurize" look: a Qt style sheet carried as a resource.
+#pragma once
+
+class QApplication;
+
+namespace corvane {
+
+// Applies it to every window; false (and the default look) when it cannot be read.
+bool ApplyRorurize(QApplication& application);
+
+}  // namespace corvane

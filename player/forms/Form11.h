@@ -1,0 +1,10 @@
+// The colour-controls window.
+#pragma once
+
+#include <QWidget>
+
+class TForm11 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TForm11(QWidget* parent = nullptr);
+};

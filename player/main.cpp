@@ -1,0 +1,85 @@
+// Corvane: start-up, the message loop and the end.
+#include <QApplication>
+#include <QFrame>
+#include <QMessageBox>
+#include <memory>
+
+#include "CommandLine.h"
+#include "Form11.h"
+#include "Form7.h"
+#include "Form8.h"
+#include "Form9.h"
+#include "FormPlayer.h"
+#include "FormVideoWindow.h"
+#include "Preferences.h"
+#include "StyleSheet.h"
+#include "VideoWindow.h"
+#include "ViewModeMenus.h"
+#include "XcbPlatform.h"
+#include "unitLanguage.h"
+#include "unitSettings.h"
+
+int main(int argc, char** argv) {
+    corvane::RequestXcbPlatform();
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("corvane"));
+    application.setApplicationDisplayName(QStringLiteral("Tavvo-Video Player"));
+
+    TLanguage language;
+    TSettings settings;
+    corvane::ApplyRorurize(application);
+
+    QStringList arguments = application.arguments();
+    arguments.removeFirst();
+    const corvane::CommandLine line = corvane::parseCommandLine(arguments);
+
+    // The windows, in their order.
+    auto player = std::make_unique<TFormPlayer>(language, QCoreApplication::applicationDirPath());
+    auto preferences = std::make_unique<TPreferences>(player.get());
+    player->session().SetPreferences(&preferences->state());
+    TFormPlayer* main = player.get();
+    auto askLayout = [main] {
+        TForm7 dialog(main);
+        dialog.exec();
+        return dialog.layout();
+    };
+    auto playlist = std::make_unique<TForm8>(
+        player.get(),
+        [main](const QString& name, uint32_t layout) { return main->OpenFile(name, layout); },
+        askLayout);
+    if (line.action == corvane::CommandLine::Action::Playlist) {
+        playlist->LoadPlaylistFile(line.path);
+    }
+    auto effects = std::make_unique<TForm9>(player.get());
+    auto colours = std::make_unique<TForm11>(player.get());
+    auto fullScreen = std::make_unique<TVideoWindow>(player.get());
+    auto* videoHost = new TFormVideoWindow(player->Panel1());
+    player->SetVideoHost(videoHost);
+
+    settings.LoadMainSettings(*player);
+    settings.LoadSettings(preferences->state(), &preferences->handlers());
+    language.LoadDefault();
+
+    if (line.action == corvane::CommandLine::Action::Open) {
+        player->OpenFile(line.path, line.layout);
+    } else if (line.action == corvane::CommandLine::Action::Playlist) {
+        playlist->PlayEntry(0);
+    }
+    player->show();
+    const int result = application.exec();
+
+    // The end, in the reverse order of creation.
+    fullScreen.reset();
+    colours.reset();
+    effects.reset();
+    playlist.reset();
+    try {
+        settings.SaveSettings(preferences->state());
+    } catch (const ESettingsWriteError& error) {
+        QMessageBox::critical(nullptr, language.errorCaption, error.message());
+    }
+    preferences.reset();
+    player->Shutdown(settings);
+    player.reset();
+    return result;
+}

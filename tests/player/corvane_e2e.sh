@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Corvane end to end, as a user would, inside scripts/test-session: start it
+# on a side-by-side clip whose halves are two solid colours, press the
+# view-mode keys, read the video area's colour off screenshots of the window,
+# close the window and read the settings file; then a sound-only file.
+#   corvane_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW FIXTURES SHOTS_DIR
+set -uo pipefail
+corvane=$1 probe=$2 close_window=$3 fixtures=$4 shots=$5
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+export XDG_CONFIG_HOME=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$XDG_CONFIG_HOME"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# waits up to 20 s for a window of the player's process
+wait_window() {
+  local id
+  for _ in $(seq 400); do
+    id=$(xdotool search --pid "$pid" --name "Tavvo-Video Player" 2>/dev/null | head -1)
+    [ -n "$id" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# near R G B EXPECTED_R EXPECTED_G EXPECTED_B: each within 24
+near() {
+  local d
+  for i in 0 1 2; do
+    d=$(( ${1} - ${4} )); d=${d#-}
+    [ "$d" -le 24 ] || return 1
+    shift
+  done
+  return 0
+}
+
+# shot NAME FX R G B: screenshots of the window until the video area shows
+# that colour at FX of its width, half way down (up to 15 s); the last one
+# stays as NAME.png
+shot_at() {
+  local name=$1 fx=$2 colour
+  for _ in $(seq 60); do
+    import -window "$wid" "$shots/$name.png" 2>/dev/null &&
+      colour=$("$probe" "$shots/$name.png" "$fx" 0.45 24 24) &&
+      near $colour "$3" "$4" "$5" && { echo "ok: $name shows $colour at $fx"; return 0; }
+    sleep 0.25
+  done
+  fail "$name: the video area shows ${colour:-nothing} at $fx, not $3 $4 $5 (see $shots/$name.png)"
+  return 1
+}
+shot() { shot_at "$1" 0.5 "$2" "$3" "$4"; }
+
+key() {
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key --clearmodifiers "$1"
+}
+
+# Left half 224,64,32, right half 32,96,224; red/cyan monochrome shows the
+# left luma in red and the right luma in green and blue.
+left="224 64 32" right="32 96 224"
+mono="108 91 91"
+
+"$corvane" -sbs "$fixtures/sbs-solid.mp4" &
+pid=$!
+wid=$(wait_window) || { fail "no player window"; exit 1; }
+shot_at 0-original 0.25 $left && shot_at 0-original 0.75 $right
+key ctrl+t; shot 1-left-part $left
+key ctrl+y; shot 2-right-part $right
+key ctrl+s; shot 3-right-part-swapped $left
+key ctrl+s; shot 4-right-part-unswapped $right
+key ctrl+o; shot 5-red-cyan-monochrome $mono
+"$close_window" "$wid"
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the player did not end after its window was closed"
+else
+  wait "$pid" || fail "the player ended with status $?"
+fi
+pid=
+ini="$XDG_CONFIG_HOME/corvane/zuvide.ini"
+grep -qx 'VideoModeOutput=8' "$ini" || fail "zuvide.ini has no VideoModeOutput=8: $(cat "$ini" 2>&1)"
+grep -qx 'Volume=100' "$ini" || fail "zuvide.ini has no Volume=100"
+
+# The next start restores red/cyan monochrome.
+"$corvane" -sbs "$fixtures/sbs-solid.mp4" &
+pid=$!
+wid=$(wait_window) || { fail "no player window at the second start"; exit 1; }
+shot 6-restored-monochrome $mono
+"$close_window" "$wid"
+wait "$pid"
+pid=
+
+# Sound only: the window takes its minimum size.
+"$corvane" "$fixtures/audio.mp3" &
+pid=$!
+wid=$(wait_window) || { fail "no player window for the sound-only file"; exit 1; }
+geometry=
+for _ in $(seq 100); do
+  geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
+  [ "$geometry" = 513x90 ] && break
+  sleep 0.05
+done
+import -window "$wid" "$shots/7-sound-only.png"
+[ "$geometry" = 513x90 ] && echo "ok: sound only, window $geometry" ||
+  fail "sound only: window $geometry, not 513x90"
+"$close_window" "$wid"
+wait "$pid"
+pid=
+
+[ "$failures" -eq 0 ] && echo "all passed; screenshots in $shots"
+exit $((failures > 0))

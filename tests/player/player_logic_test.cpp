@@ -1,0 +1,625 @@
+// The player's logic without a display: the settings store, the command
+// line, the view-mode menus, the open dialogs' results, dropped names.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+#include "CommandLine.h"
+#include "DroppedFiles.h"
+#include "EngineMessages.h"
+#include "Form10.h"
+#include "Form4.h"
+#include "Form6.h"
+#include "Form7.h"
+#include "Form8.h"
+#include "OpenFlags.h"
+#include "PlaylistFile.h"
+#include "PluginPaths.h"
+#include "TimeText.h"
+#include "ViewModeMenus.h"
+#include "nerla.h"
+#include "unitSettings.h"
+#include "velmarc.h"
+
+using namespace corvane;
+
+namespace {
+
+QString readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeAll(const QString& path, const QString& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+// The settings' main target as the main window uses it: the volume level and
+// the view-mode handler.
+struct MainTarget : IMainSettingsTarget {
+    explicit MainTarget(TViewModeMenus& menus) : viewModes(menus) {}
+    void RestoreVolume(int level) override { volume = level; }
+    void RestoreViewMode(int tag) override { viewModes.ViewModeClick(tag); }
+    TViewModeMenus& viewModes;
+    int volume = 100;
+};
+
+struct RecordingHandlers : IPreferenceHandlers {
+    void EnableMixingChange(bool on) override { calls << QStringLiteral("mixing %1").arg(on); }
+    void AudioMatrixChange(int i) override { calls << QStringLiteral("matrix %1").arg(i); }
+    void AudioLayoutChange(int i) override { calls << QStringLiteral("layout %1").arg(i); }
+    void AudioRendererChange(int i) override { calls << QStringLiteral("renderer %1").arg(i); }
+    void VideoDecoderChange(int i) override { calls << QStringLiteral("decoder %1").arg(i); }
+    QStringList calls;
+};
+
+// The three menus as the main window builds them.
+struct Menus {
+    TViewModeMenus viewModes;
+    QMenu main;
+    QMenu context;
+    QMenu button;
+    Menus() {
+        viewModes.fillMainMenu(&main);
+        viewModes.fillContextMenu(&context);
+        viewModes.fillButtonMenu(&button);
+    }
+    // Tags whose item is checked, per menu (the first thirteen items).
+    QList<QList<int>> checkedModes() const {
+        QList<QList<int>> all;
+        for (const QMenu* menu : {&main, &context, &button}) {
+            QList<int> checked;
+            for (int i = 0; i < TViewModeMenus::kModes; ++i) {
+                if (menu->actions().at(i)->isChecked()) {
+                    checked << i;
+                }
+            }
+            all << checked;
+        }
+        return all;
+    }
+    QAction* item(const QMenu& menu, const QString& text) const {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+class PlayerLogicTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void firstStartRestoresNothingAndWritesEveryKey();
+    void volumeAndDuboisSurviveARun();
+    void notANumberReadsAsZero();
+    void booleansAreNonZeroIntegers();
+    void privateProfileMatching();
+    void writesReplaceTheFileWhole();
+    void refusedWriteNamesTheFileAndStops();
+    void restoringRunsTheHandlersInOrder();
+    void commandLine_data();
+    void commandLine();
+    void viewModeChecksInAllThreeMenus();
+    void menusShowTheirOwnCaptions();
+    void swapCheckedSendsSwapOn();
+    void nvidiaChoiceAndItsFlag();
+    void eyeSeparationStaysInRange();
+    void dialogsGiveResultsOnlyThroughOpen();
+    void droppedNamesNeedAThreeLetterExtension();
+    void timeText();
+    void pluginFilesBesideTheProgram();
+    void playlistFiles();
+    void commandLinePlaylistPlaysItsFirstEntry();
+    void engineMessageFromAnotherThread();
+    void preferenceHandlersReachEngineAndDecoder();
+};
+
+void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/zuvide.ini"));
+    TSettings settings(path);
+    QVERIFY(!settings.IsLoaded());
+    Menus menus;
+    MainTarget target(menus.viewModes);
+    target.volume = 77;
+    settings.LoadMainSettings(target);
+    TPreferencesState prefs;
+    prefs.Updates = false;
+    RecordingHandlers handlers;
+    settings.LoadSettings(prefs, &handlers);
+    QCOMPARE(target.volume, 77);  // nothing restored
+    QVERIFY(!prefs.Updates);
+    QVERIFY(handlers.calls.isEmpty());
+    QCOMPARE(menus.viewModes.checkedMode(), 0);
+
+    settings.SaveSettings(TPreferencesState{});
+    settings.SaveMainSettings(100, 0);
+    QCOMPARE(readAll(path),
+             QStringLiteral("[Settings]\nSavePlaylist=1\nLoadPlaylist=1\nPlaylistItems=0\n"
+                            "MultiInstance=1\nUpdates=1\nFullScreenClose=0\nFullScreenMode=1\n"
+                            "DisableAudioDec=0\nEnableMixing=0\nAudioMatrix=0\nAudioLayout=0\n"
+                            "AudioRenderer=0\nVideoDecoder=-1\nDisableVideoDec=0\n"
+                            "AC3Bitstream=0\nEAC3Bitstream=0\nTRUEHDBitstream=0\n"
+                            "DTSBitstream=0\nDTSHDBitstream=0\nVolume=100\nVideoModeOutput=0\n"));
+    // The store is never reloaded: the file made during the run counts from
+    // the next start on.
+    QVERIFY(!settings.IsLoaded());
+    QVERIFY(TSettings(path).IsLoaded());
+}
+
+void PlayerLogicTest::volumeAndDuboisSurviveARun() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    {
+        Menus menus;
+        menus.viewModes.ViewModeClick(11);
+        TSettings settings(path);
+        TPreferencesState prefs;
+        prefs.SavePlaylist = false;
+        prefs.AudioRenderer = 2;
+        settings.SaveSettings(prefs);
+        settings.SaveMainSettings(40, menus.viewModes.checkedMode());
+    }
+    for (int tag : {11, 12}) {
+        if (tag == 12) {
+            TSettings(path).SaveMainSettings(40, 12);
+        }
+        Menus menus;
+        MainTarget target(menus.viewModes);
+        QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+        const TSettings settings(path);
+        QVERIFY(settings.IsLoaded());
+        settings.LoadMainSettings(target);
+        QCOMPARE(target.volume, 40);
+        QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{tag}, {tag}, {tag}}));
+        // The handler ran: the mode went to the (absent) channel.
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toFloat(), float(tag));
+        TPreferencesState prefs;
+        settings.LoadSettings(prefs, nullptr);
+        QVERIFY(!prefs.SavePlaylist);
+        QVERIFY(prefs.LoadPlaylist);
+        QCOMPARE(prefs.AudioRenderer, 2);
+        QCOMPARE(prefs.VideoDecoder, -1);
+    }
+}
+
+void PlayerLogicTest::notANumberReadsAsZero() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    writeAll(path, QStringLiteral("[Settings]\nVolume=abc\n"));
+    Menus menus;
+    menus.viewModes.ViewModeClick(5);
+    MainTarget target(menus.viewModes);
+    const TSettings settings(path);
+    settings.LoadMainSettings(target);
+    QCOMPARE(target.volume, 0);
+    QCOMPARE(menus.viewModes.checkedMode(), 0);
+    // Missing keys restore 0 and false, not the first-start values.
+    TPreferencesState prefs;
+    settings.LoadSettings(prefs, nullptr);
+    QVERIFY(!prefs.FullScreenMode);
+    QVERIFY(!prefs.SavePlaylist);
+    QCOMPARE(prefs.VideoDecoder, 0);
+    for (const char* text : {"12abc", "", "0x10", "1.5"}) {
+        writeAll(path, QStringLiteral("[Settings]\nVolume=%1\n").arg(QLatin1String(text)));
+        QCOMPARE(TSettings(path).ReadInteger(QStringLiteral("Volume")), 0);
+    }
+    writeAll(path, QStringLiteral("[Settings]\nVolume= -7 \n"));
+    QCOMPARE(TSettings(path).ReadInteger(QStringLiteral("Volume")), -7);
+}
+
+void PlayerLogicTest::booleansAreNonZeroIntegers() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    writeAll(path, QStringLiteral("[Settings]\nFullScreenMode=2\nUpdates=0\nLoadPlaylist=yes\n"));
+    TPreferencesState prefs;
+    TSettings(path).LoadSettings(prefs, nullptr);
+    QVERIFY(prefs.FullScreenMode);
+    QVERIFY(!prefs.Updates);
+    QVERIFY(!prefs.LoadPlaylist);
+    TSettings settings(path);
+    settings.WriteBoolean(QStringLiteral("FullScreenMode"), true);
+    QVERIFY(readAll(path).contains(QStringLiteral("\nFullScreenMode=1\n")));
+}
+
+void PlayerLogicTest::privateProfileMatching() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    writeAll(path,
+             QStringLiteral("; kept\r\n[Other]\r\nVolume=5\r\n[settings]\r\n  volume = 33 \r\n"
+                            "Name=\"quoted text\"\r\n"));
+    TSettings settings(path);
+    QCOMPARE(settings.ReadInteger(QStringLiteral("Volume")), 33);
+    QCOMPARE(settings.ReadString(QStringLiteral("NAME")), QStringLiteral("quoted text"));
+    QCOMPARE(settings.ReadString(QStringLiteral("Missing")), QString());
+    settings.WriteInteger(QStringLiteral("VOLUME"), 40);
+    settings.WriteInteger(QStringLiteral("VideoModeOutput"), 3);
+    // The key keeps its line, the new one joins its section, the rest stays.
+    QCOMPARE(readAll(path), QStringLiteral("; kept\n[Other]\nVolume=5\n[settings]\nVOLUME=40\n"
+                                           "Name=\"quoted text\"\nVideoModeOutput=3\n"));
+}
+
+void PlayerLogicTest::writesReplaceTheFileWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    writeAll(path, QStringLiteral("[Settings]\nVolume=10\n"));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    TSettings settings(path);
+    settings.WriteInteger(QStringLiteral("Volume"), 20);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    // A new file took the old one's place (rename), nothing written in place,
+    // and no temporary file stays behind.
+    QVERIFY(before.st_ino != after.st_ino);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("zuvide.ini")});
+    QCOMPARE(settings.ReadInteger(QStringLiteral("Volume")), 20);
+}
+
+void PlayerLogicTest::refusedWriteNamesTheFileAndStops() {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("readonly"));
+    QVERIFY(QDir().mkpath(folder));
+    QString path = folder + QStringLiteral("/zuvide.ini");
+    writeAll(path, QStringLiteral("[Settings]\nSavePlaylist=0\n"));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+        // The superuser writes anywhere on disk; /proc refuses it too.
+        path = QStringLiteral("/proc/corvane-settings/zuvide.ini");
+    }
+    TSettings settings(path);
+    TPreferencesState prefs;
+    prefs.SavePlaylist = true;
+    try {
+        settings.SaveSettings(prefs);
+        QFAIL("the write was not refused");
+    } catch (const ESettingsWriteError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
+    }
+    QVERIFY_THROWS_EXCEPTION(ESettingsWriteError, settings.SaveMainSettings(40, 2));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QCOMPARE(readAll(folder + QStringLiteral("/zuvide.ini")),
+             QStringLiteral("[Settings]\nSavePlaylist=0\n"));
+}
+
+void PlayerLogicTest::restoringRunsTheHandlersInOrder() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    writeAll(path, QStringLiteral("[Settings]\nEnableMixing=1\nAudioMatrix=2\nAudioLayout=7\n"
+                                  "AudioRenderer=3\nVideoDecoder=0\n"));
+    TPreferencesState prefs;
+    RecordingHandlers handlers;
+    TSettings(path).LoadSettings(prefs, &handlers);
+    QCOMPARE(handlers.calls, (QStringList{QStringLiteral("mixing 1"), QStringLiteral("matrix 2"),
+                                          QStringLiteral("layout 7"), QStringLiteral("renderer 3"),
+                                          QStringLiteral("decoder 0")}));
+}
+
+void PlayerLogicTest::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<uint>("layout");
+    const int none = int(CommandLine::Action::None);
+    const int open = int(CommandLine::Action::Open);
+    const int playlist = int(CommandLine::Action::Playlist);
+    QTest::newRow("nothing") << QStringList{} << none << QString() << 0u;
+    QTest::newRow("-sbs") << QStringList{"-sbs", "/m/a b.mkv"} << open << "/m/a b.mkv"
+                          << uint(kLayoutSideBySide);
+    QTest::newRow("-tb") << QStringList{"-tb", "x.mp4"} << open << "x.mp4"
+                         << uint(kLayoutTopBottom);
+    QTest::newRow("-2d") << QStringList{"-2d", "x.mp4"} << open << "x.mp4" << uint(kLayout2D);
+    QTest::newRow("switches are case-sensitive")
+        << QStringList{"-SBS", "x.mp4"} << open << "x.mp4" << 0u;
+    QTest::newRow("switch without a file")
+        << QStringList{"-sbs"} << open << QString() << uint(kLayoutSideBySide);
+    QTest::newRow("playlist") << QStringList{"list.pl3", "ignored"} << playlist << "list.pl3" << 0u;
+    QTest::newRow("PL3 is no playlist") << QStringList{"list.PL3"} << open << "list.PL3" << 0u;
+    QTest::newRow("a file alone") << QStringList{"/films/f.mkv"} << open << "/films/f.mkv" << 0u;
+}
+
+void PlayerLogicTest::commandLine() {
+    QFETCH(QStringList, arguments);
+    const CommandLine line = parseCommandLine(arguments);
+    QTEST(int(line.action), "action");
+    QTEST(line.path, "path");
+    QTEST(uint(line.layout), "layout");
+}
+
+void PlayerLogicTest::viewModeChecksInAllThreeMenus() {
+    Menus menus;
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{0}, {0}, {0}}));
+    QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+    // Any of the 39 items: "Interlaced Mode" of the 3D button's menu, then
+    // "Red/Cyan Glasses" of the context menu.
+    menus.button.actions().at(12)->trigger();
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{12}, {12}, {12}}));
+    menus.context.actions().at(2)->trigger();
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{2}, {2}, {2}}));
+    // Clicking the checked item keeps it checked.
+    menus.main.actions().at(2)->trigger();
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{2}, {2}, {2}}));
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(0).at(0).toFloat(), 12.0f);
+    QCOMPARE(sent.at(1).at(0).toFloat(), 2.0f);
+}
+
+void PlayerLogicTest::menusShowTheirOwnCaptions() {
+    Menus menus;
+    for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
+        for (int tag = 1; tag < 12; ++tag) {
+            QCOMPARE(menu->actions().at(tag)->text(), TViewModeMenus::modeCaption(tag));
+        }
+        QVERIFY(menu->actions().at(13)->isSeparator());
+        QCOMPARE(menu->actions().at(14)->text(), QStringLiteral("Swap Left<->Right"));
+        QVERIFY(menu->actions().at(15)->isSeparator());
+        QCOMPARE(menu->actions().at(16)->text(), QStringLiteral("NVidia 3D Vision"));
+    }
+    QCOMPARE(menus.main.actions().at(0)->text(), QStringLiteral("Original"));
+    QCOMPARE(menus.context.actions().at(0)->text(), QStringLiteral("Normal"));
+    QCOMPARE(menus.button.actions().at(12)->text(), QStringLiteral("Interlaced Mode"));
+    QCOMPARE(menus.main.actions().at(12)->text(), QStringLiteral("Interlaced Video Mode"));
+    QCOMPARE(menus.main.actions().at(18)->text(), QStringLiteral("Increase Eye Separation"));
+    QCOMPARE(menus.main.actions().at(19)->text(), QStringLiteral("Decrease Eye Separation"));
+    QCOMPARE(menus.main.actions().at(4)->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    QCOMPARE(menus.main.actions().at(14)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    // Ctrl+D belongs to "Open 2D file...".
+    QVERIFY(menus.main.actions().at(11)->shortcut().isEmpty());
+}
+
+void PlayerLogicTest::swapCheckedSendsSwapOn() {
+    Menus menus;
+    QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+    menus.context.actions().at(14)->trigger();
+    for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
+        QVERIFY(menu->actions().at(14)->isChecked());
+    }
+    menus.main.actions().at(14)->trigger();
+    QVERIFY(!menus.button.actions().at(14)->isChecked());
+    // Checked means swapped: 666 is the engine's swap, 667 its normal order.
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).at(0).toFloat(), 666.0f);
+    QCOMPARE(sent.at(1).at(0).toFloat(), 667.0f);
+}
+
+void PlayerLogicTest::nvidiaChoiceAndItsFlag() {
+    Menus menus;
+    QSignalSpy chosen(&menus.viewModes, &TViewModeMenus::nvidiaChosen);
+    menus.viewModes.ViewModeClick(6);
+    menus.button.actions().at(16)->trigger();
+    QVERIFY(menus.viewModes.nvidiaChecked());
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{6}, {6}, {6}}));
+    QCOMPARE(openFlags(kLayout2D, menus.viewModes.nvidiaChecked()),
+             0x876543u | 0x1600000u | 0x80000000u);
+    // Already chosen: nothing happens.
+    menus.main.actions().at(16)->trigger();
+    QVERIFY(menus.viewModes.nvidiaChecked());
+    QCOMPARE(chosen.size(), 1);
+    // A view mode clears the choice.
+    menus.main.actions().at(3)->trigger();
+    QVERIFY(!menus.viewModes.nvidiaChecked());
+    QCOMPARE(openFlags(kLayoutSideBySide, menus.viewModes.nvidiaChecked()), 0x80123456u);
+}
+
+void PlayerLogicTest::eyeSeparationStaysInRange() {
+    Menus menus;
+    QCOMPARE(menus.viewModes.TrackBar1()->objectName(), QStringLiteral("TrackBar1"));
+    QVERIFY(menus.viewModes.TrackBar1()->isHidden());
+    QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+    menus.viewModes.increaseAction()->trigger();
+    QCOMPARE(sent.last().at(0).toFloat(), 10050.0f);
+    for (int i = 0; i < 10; ++i) {
+        menus.viewModes.increaseAction()->trigger();
+    }
+    QCOMPARE(menus.viewModes.eyeSeparation(), 10300);
+    QCOMPARE(sent.last().at(0).toFloat(), 10300.0f);
+    for (int i = 0; i < 20; ++i) {
+        menus.viewModes.decreaseAction()->trigger();
+    }
+    QCOMPARE(menus.viewModes.eyeSeparation(), 9700);
+    QCOMPARE(sent.last().at(0).toFloat(), 9700.0f);
+}
+
+void PlayerLogicTest::dialogsGiveResultsOnlyThroughOpen() {
+    auto openButton = [](QDialog& dialog, const QString& text) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+    {
+        TForm10 dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Tavvo-Video Player : Open Blu-ray"));
+        QCOMPARE(dialog.Edit1()->text(), QDir::homePath());
+        dialog.Edit1()->setText(QStringLiteral("/media/disc/"));
+        dialog.radioGroup()->button(2)->setChecked(true);
+        openButton(dialog, QStringLiteral("Open"))->click();
+        // The name goes on unchanged, doubled separator and all.
+        QCOMPARE(dialog.playlistFile(), QStringLiteral("/media/disc//BDMV/PLAYLIST/00000.mpls"));
+        QCOMPARE(dialog.layout(), uint32_t(kLayoutTopBottom));
+    }
+    {
+        TForm10 dialog;
+        dialog.reject();
+        QCOMPARE(dialog.playlistFile(), QString());
+    }
+    {
+        TForm4 dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Tavvo-Video Player : Open URL"));
+        dialog.Edit1()->setText(QStringLiteral("http://example.invalid/f.mkv"));
+        dialog.reject();
+        QCOMPARE(dialog.url(), QString());
+        TForm4 second;
+        second.Edit1()->setText(QStringLiteral("http://example.invalid/f.mkv"));
+        second.radioGroup()->button(1)->setChecked(true);
+        openButton(second, QStringLiteral("Open"))->click();
+        QCOMPARE(second.url(), QStringLiteral("http://example.invalid/f.mkv"));
+        QCOMPARE(second.layout(), uint32_t(kLayoutSideBySide));
+    }
+    {
+        TForm7 dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Tavvo-Video Player : Open File"));
+        QCOMPARE(dialog.radioGroup()->button(0)->text(), QStringLiteral("2D Movie File"));
+        dialog.reject();
+        QCOMPARE(dialog.layout(), 0u);
+        TForm7 second;
+        openButton(second, QStringLiteral("Open File"))->click();
+        QCOMPARE(second.layout(), uint32_t(kLayout2D));
+    }
+    TForm6 dvd;
+    QCOMPARE(dvd.windowTitle(), QStringLiteral("Tavvo-Video Player : Open DVD"));
+}
+
+void PlayerLogicTest::droppedNamesNeedAThreeLetterExtension() {
+    QCOMPARE(droppedMediaNames({"/a/film.mkv", "/a/film.divx", "/a/noext", "/a/x.ts", ".avi"}),
+             (QStringList{"/a/film.mkv", ".avi"}));
+}
+
+void PlayerLogicTest::timeText() {
+    QCOMPARE(corvane::timeText(0), QStringLiteral(" 0:00:00"));
+    QCOMPARE(corvane::timeText(3725), QStringLiteral(" 1:02:05"));
+    QCOMPARE(corvane::timeText(36000), QStringLiteral("10:00:00"));
+}
+
+void PlayerLogicTest::pluginFilesBesideTheProgram() {
+    // A build tree: "Plugins" beside the program.
+    QTemporaryDir build;
+    QVERIFY(QDir(build.path()).mkdir(QStringLiteral("Plugins")));
+    const QString beside = build.path() + QStringLiteral("/Plugins/");
+    QCOMPARE(pluginFiles(build.path()),
+             (QStringList{beside + "Quarnex.so", beside + "Velmarc.so", beside + "Tirrow.so"}));
+    // Installed: the plug-in folder under the prefix's library folder.
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString installed =
+        QDir::cleanPath(prefix.path() + "/bin/" + QStringLiteral(CORVANE_INSTALLED_PLUGINS)) + "/";
+    QVERIFY(installed.startsWith(prefix.path() + "/"));
+    QCOMPARE(pluginFiles(prefix.path() + "/bin"),
+             (QStringList{installed + "Quarnex.so", installed + "Velmarc.so",
+                          installed + "Tirrow.so"}));
+}
+
+void PlayerLogicTest::playlistFiles() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pl3"));
+    writeAll(path, QStringLiteral("[Other]\r\nFiles=9\r\n[default]\r\nfiles=4\r\n"
+                                  "File0=/f/a b.mkv\r\nType0=1\r\nFILE1=/f/b.avi\r\n"
+                                  "Type1=x\r\nType2=2\r\nFile3=/f/c=d.mp4\r\nType3=7\r\n"));
+    const QList<PlaylistEntry> entries = readPlaylistFile(path);
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[0].path, QStringLiteral("/f/a b.mkv"));
+    QCOMPARE(entries[0].type, 1);
+    QCOMPARE(entries[1].path, QStringLiteral("/f/b.avi"));
+    QCOMPARE(entries[1].type, -1);         // not a number
+    QCOMPARE(entries[2].path, QString());  // no name: an empty entry
+    QCOMPARE(entries[3].path, QStringLiteral("/f/c=d.mp4"));
+    QCOMPARE(layoutOfEntryType(entries[0].type), std::optional<uint32_t>(kLayoutSideBySide));
+    QCOMPARE(layoutOfEntryType(-1), std::optional<uint32_t>());
+    QCOMPARE(layoutOfEntryType(7), std::optional<uint32_t>(0u));
+    for (const char* text : {"[Default]\nFile0=/a.mkv\n", "[Default]\nFiles=0\nFile0=/a.mkv\n",
+                             "[Default]\nFiles=-1\n"}) {
+        writeAll(path, QLatin1String(text));
+        QVERIFY(readPlaylistFile(path).isEmpty());
+    }
+    QVERIFY(readPlaylistFile(dir.filePath(QStringLiteral("missing.pl3"))).isEmpty());
+}
+
+void PlayerLogicTest::commandLinePlaylistPlaysItsFirstEntry() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pl3"));
+    writeAll(path, QStringLiteral("[Default]\nFiles=2\nFile0=/f/a.mkv\nType0=-1\n"
+                                  "File1=/f/b.mkv\nType1=2\n"));
+    QStringList opened;
+    int asked = 0;
+    TForm8 playlist(
+        nullptr,
+        [&opened](const QString& name, uint32_t layout) {
+            opened << QStringLiteral("%1 %2").arg(name).arg(layout, 0, 16);
+            return true;
+        },
+        [&asked] {
+            ++asked;
+            return uint32_t(kLayoutSideBySide);
+        });
+    QCOMPARE(playlist.itemIndex(), -1);
+    playlist.LoadPlaylistFile(path);
+    QCOMPARE(playlist.itemsType(), (QStringList{"-1", "2"}));
+    QVERIFY(playlist.PlayEntry(0));
+    QVERIFY(playlist.PlayEntry(1));
+    QVERIFY(!playlist.PlayEntry(2));
+    QCOMPARE(asked, 1);
+    QCOMPARE(opened, (QStringList{"/f/a.mkv 123456", "/f/b.mkv 432100"}));
+    QCOMPARE(playlist.itemIndex(), 1);
+}
+
+void PlayerLogicTest::engineMessageFromAnotherThread() {
+    QWidget owner;
+    TEngineMessages messages(&owner);
+    // The box is modal: a timer on this thread reads and closes it.
+    QString seen;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = QStringLiteral("%1|%2|%3|%4")
+                       .arg(box->windowTitle(), box->text())
+                       .arg(box->icon() == QMessageBox::Critical)
+                       .arg(box->thread() == QThread::currentThread());
+            box->accept();
+        }
+    });
+    closer.start(10);
+    // An engine streaming thread reports; the box comes up on this thread.
+    std::thread engine(
+        [&messages] { TEngineMessages::Hook("", "Filter class gave no filter", &messages); });
+    engine.join();
+    QTRY_COMPARE(seen, QStringLiteral("Error!|Filter class gave no filter|1|1"));
+}
+
+void PlayerLogicTest::preferenceHandlersReachEngineAndDecoder() {
+    TPreferencesState state;
+    TPreferenceHandlers handlers(state);
+    // Renderer list entry 0 is the default device (-1); entry n the engine's device n.
+    handlers.AudioRendererChange(0);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(-1));
+    handlers.AudioRendererChange(2);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(2));
+    QCOMPARE(state.AudioRenderer, 2);
+    handlers.AudioRendererChange(0);
+    // The software decoder is always there; a hardware one only where it opens.
+    handlers.VideoDecoderChange(0);
+    QVERIFY(handlers.decoderAvailable());
+    handlers.VideoDecoderChange(VELMARC_DECODER_VAAPI);
+    QCOMPARE(handlers.decoderAvailable(), Nerla_CheckHardwareDecoder(VELMARC_DECODER_VAAPI) != 0);
+    QCOMPARE(state.VideoDecoder, int(VELMARC_DECODER_VAAPI));
+    handlers.VideoDecoderChange(0);
+}
+
+QTEST_MAIN(PlayerLogicTest)
+#include "player_logic_test.moc"

@@ -1,0 +1,178 @@
+// The main window's open paths with the real engine, on the xcb platform
+// inside the test session: the open follow-up on sound-only and video
+// files, the release before each open, the NVIDIA choice, the volume, the end.
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "FormPlayer.h"
+#include "FormVideoWindow.h"
+#include "OpenFlags.h"
+#include "ViewModeMenus.h"
+#include "nerla.h"
+#include "unitLanguage.h"
+
+using namespace corvane;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(NERLA_FIXTURES "/") + QLatin1String(name);
+}
+
+// The main window with its message boxes counted instead of shown.
+class Player : public TFormPlayer {
+  public:
+    explicit Player(TLanguage& language) : TFormPlayer(language, QStringLiteral(CORVANE_BIN)) {
+        SetVideoHost(new TFormVideoWindow(Panel1()));
+    }
+    void ShowCannotPlay() override { ++cannotPlay; }
+    int cannotPlay = 0;
+};
+
+}  // namespace
+
+class PlayerOpenTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void cleanup();
+    void soundOnlyShrinksAndVideoEnablesViewModeAgain();
+    void videoWithoutSoundIsVideo();
+    void nextOpenReleasesTheChannelFirst();
+    void cannotPlay();
+    void nvidiaChoiceReachesExactlyOneOpen();
+    void restoredVolumeReachesTheFirstMedium();
+    void droppedFiles();
+    void endFreesTheChannelThenWritesTheMainSettings();
+
+  private:
+    TLanguage language_;
+    std::unique_ptr<Player> player_;
+    QTemporaryDir config_;
+};
+
+void PlayerOpenTest::init() {
+    player_ = std::make_unique<Player>(language_);
+    player_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(player_.get()));
+}
+
+void PlayerOpenTest::cleanup() {
+    TSettings settings(config_.filePath(QStringLiteral("cleanup.ini")));
+    player_->Shutdown(settings);
+    player_.reset();
+}
+
+void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
+    QVERIFY(!player_->ViewModeMenu()->isEnabled());
+    QVERIFY(player_->OpenFile(fixture("audio.mp3"), 0));
+    QTRY_COMPARE(player_->size(), QSize(513, 90));
+    QVERIFY(!player_->ViewModeMenu()->isEnabled());
+    QVERIFY(player_->streamsEnabled());
+
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    QVERIFY(player_->ViewModeMenu()->isEnabled());
+    QCOMPARE(player_->Bar()->maximum(), 3);
+    QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:03"));
+    // Nothing enlarges the window again.
+    QCoreApplication::processEvents();
+    QCOMPARE(player_->size(), QSize(513, 90));
+}
+
+void PlayerOpenTest::videoWithoutSoundIsVideo() {
+    const QSize before = player_->size();
+    QVERIFY(player_->OpenFile(fixture("video-only.mp4"), kLayout2D));
+    QVERIFY(player_->ViewModeMenu()->isEnabled());
+    QCOMPARE(player_->size(), before);
+}
+
+void PlayerOpenTest::nextOpenReleasesTheChannelFirst() {
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    const NerlaHandle first = player_->session().channel();
+    QVERIFY(first != 0);
+    QVERIFY(player_->OpenFile(fixture("tb.mp4"), kLayoutTopBottom));
+    const NerlaHandle second = player_->session().channel();
+    QVERIFY(second != 0 && second != first);
+    QCOMPARE(Nerla_ChannelGetState(first), 0);
+    QCOMPARE(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    QCOMPARE(Nerla_ChannelGetState(second), NERLA_STATE_PLAYING);
+
+    // The release alone: seek bar and length label at 0.
+    player_->session().Release();
+    QCOMPARE(player_->session().channel(), 0u);
+    QCOMPARE(player_->Bar()->maximum(), 0);
+    QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:00"));
+    QVERIFY(!player_->streamsEnabled());
+    QCOMPARE(Nerla_ChannelGetState(second), 0);
+}
+
+void PlayerOpenTest::cannotPlay() {
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    // "-sbs" without a file, then a text file: the message each time, nothing open.
+    QVERIFY(!player_->OpenFile(QString(), kLayoutSideBySide));
+    QCOMPARE(player_->cannotPlay, 1);
+    QCOMPARE(player_->session().channel(), 0u);
+    QVERIFY(!player_->OpenFile(fixture("not-media.mp4"), 0));
+    QVERIFY(!player_->OpenFile(QStringLiteral("list.PL3"), 0));
+    QCOMPARE(player_->cannotPlay, 3);
+    QCOMPARE(player_->session().channel(), 0u);
+}
+
+void PlayerOpenTest::nvidiaChoiceReachesExactlyOneOpen() {
+    player_->viewModes().ViewModeClick(11);
+    player_->viewModes().nvidiaAction()->trigger();
+    QVERIFY(player_->viewModes().nvidiaChecked());
+    QCOMPARE(player_->session().FlagsFor(kLayout2D), 0x876543u | 0x1600000u | 0x80000000u);
+    QVERIFY(player_->OpenFile(fixture("2d.mp4"), kLayout2D));
+    // The follow-up re-applied the view mode, which clears the choice.
+    QVERIFY(!player_->viewModes().nvidiaChecked());
+    QCOMPARE(player_->viewModes().checkedMode(), 11);
+    QCOMPARE(player_->session().FlagsFor(kLayout2D), 0x876543u | 0x80000000u);
+}
+
+void PlayerOpenTest::restoredVolumeReachesTheFirstMedium() {
+    player_->RestoreVolume(40);
+    QCOMPARE(player_->VolumeBar()->value(), 40);
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    QCOMPARE(Nerla_ChannelGetAttribute(player_->session().channel(), NERLA_ATTRIB_VOLUME), 40.0f);
+}
+
+void PlayerOpenTest::droppedFiles() {
+    int asked = 0;
+    auto ask = [&asked] {
+        ++asked;
+        return uint32_t(kLayoutSideBySide);
+    };
+    player_->FilesDropped({fixture("sbs.mp4"), fixture("tb.mp4")}, ask);
+    player_->FilesDropped({fixture("sbs.mp4") + QStringLiteral("x")}, ask);  // ".mp4x"
+    QCOMPARE(player_->session().channel(), 0u);
+    QCOMPARE(asked, 0);
+    player_->FilesDropped({fixture("sbs.mp4"), fixture("sbs.mp4") + QStringLiteral("x")}, ask);
+    QCOMPARE(asked, 1);
+    const NerlaHandle opened = player_->session().channel();
+    QVERIFY(opened != 0);
+    // With a channel open a drop is a subtitle, which this player does not load yet.
+    player_->FilesDropped({fixture("tb.mp4")}, ask);
+    QCOMPARE(player_->session().channel(), opened);
+}
+
+void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    const NerlaHandle channel = player_->session().channel();
+    player_->viewModes().ViewModeClick(12);
+    player_->VolumeBar()->setValue(55);
+    const QString path = config_.filePath(QStringLiteral("end.ini"));
+    TSettings settings(path);
+    player_->Shutdown(settings);
+    QCOMPARE(Nerla_ChannelGetState(channel), 0);
+    const TSettings after(path);
+    QCOMPARE(after.ReadInteger(QStringLiteral("Volume")), 55);
+    QCOMPARE(after.ReadInteger(QStringLiteral("VideoModeOutput")), 12);
+}
+
+QTEST_MAIN(PlayerOpenTest)
+#include "player_open_test.moc"
