@@ -2,9 +2,9 @@
 # Installs the build into a temporary DESTDIR, builds the README's example host
 # against the installed files only (through pkg-config, then find_package),
 # runs both on a clip, and checks the Debian package's contents.
-#   install_test.sh SOURCE_DIR BUILD_DIR FIXTURE
+#   install_test.sh SOURCE_DIR BUILD_DIR FIXTURE SBS_FIXTURE
 set -euo pipefail
-source_dir=$1 build_dir=$2 fixture=$3
+source_dir=$1 build_dir=$2 fixture=$3 fixture_sbs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,6 +18,26 @@ for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/ne
          "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so"; do
   [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
 done
+
+# The installed player finds its libraries and plug-ins by itself and shows
+# a film.
+[ -x "$prefix/bin/corvane" ] || fail "corvane not installed"
+missing=$(ldd "$prefix/bin/corvane" | grep 'not found' || true)
+[ -z "$missing" ] || fail "corvane cannot load: $missing"
+if [ -n "${DISPLAY:-}" ]; then
+  XDG_CONFIG_HOME="$work/config" CORVANE_REPORT_FIRST_FRAME=1 \
+    timeout 60 "$prefix/bin/corvane" -sbs "$fixture_sbs" > "$work/corvane.out" 2>&1 &
+  player=$!
+  for _ in $(seq 600); do
+    grep -q 'first frame presented' "$work/corvane.out" && break
+    kill -0 "$player" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$player" 2>/dev/null || true
+  wait "$player" 2>/dev/null || true
+  grep -q 'first frame presented' "$work/corvane.out" ||
+    fail "the installed corvane showed no frame: $(cat "$work/corvane.out")"
+fi
 
 # The player on the desktop.
 desktop-file-validate "$prefix/share/applications/corvane.desktop" || fail "desktop entry"
@@ -63,10 +83,12 @@ run_host "$work/host/build/host"
 deb=$(ls "$work"/deb/*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/lib/libnerla.so.1 ./usr/include/nerla/nerla.h ./usr/lib/corvane/Plugins/Quarnex.so \
-         ./usr/lib/corvane/Plugins/Velmarc.so ./usr/bin/nerlaplay; do
+         ./usr/lib/corvane/Plugins/Velmarc.so ./usr/bin/nerlaplay ./usr/bin/corvane \
+         ./usr/share/applications/corvane.desktop; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q gstreamer1.0-plugins-good <<<"$depends" || fail "the package does not depend on the plug-ins"
 grep -q libgstreamer1.0-0 <<<"$depends" || fail "no shared-library dependencies"
+grep -q libqt6widgets6 <<<"$depends" || fail "the package does not depend on Qt"
 echo "install: ok"
