@@ -46,6 +46,10 @@ void CPlaneScene::releaseGpuLocked() {
         gpu_.vertexBuffer.release();
         gpu_.sampler.release();
         gpu_.view.program.release();
+        for (auto& [key, program] : gpu_.built) {
+            program.program.release();
+        }
+        gpu_ = GpuObjects();
     }
 }
 
@@ -56,10 +60,12 @@ CPlaneScene::Status CPlaneScene::Setup(std::shared_ptr<GlDevice> device, FrameFo
     std::optional<std::string> failure;
     {
         std::lock_guard lock(lock_);
-        releaseGpuLocked();
-        device_ = std::move(device);
+        if (device != device_ || !gpu_.vertexBuffer) {
+            releaseGpuLocked();
+            device_ = std::move(device);
+            createObjectsLocked();
+        }
         kind_ = samplingKind(format);
-        createObjectsLocked();
         if (!gpu_.vertexBuffer) {
             GST_WARNING("scene vertex buffer not created; frames will not draw");
         }
@@ -128,7 +134,7 @@ std::optional<std::string> CPlaneScene::applyViewLocked() {
     if (device_) {
         GlDevice::SideScope side(*device_);
         if (side.ok()) {
-            failure = buildProgramLocked(kind_);
+            failure = useProgramLocked(kind_);
             // The drawing context sees the finished program.
             glFinish();
         } else {
@@ -148,6 +154,25 @@ std::optional<std::string> CPlaneScene::applyViewLocked() {
     }
     setExtentLocked(u, v);
     return failure;
+}
+
+std::optional<std::string> CPlaneScene::useProgramLocked(SamplingKind kind) {
+    const ProgramKey wanted{swap_, layout_, mode_, kind};
+    if (gpu_.view.program && gpu_.viewKey == wanted) {
+        return std::nullopt;
+    }
+    if (gpu_.view.program) {
+        gpu_.built[gpu_.viewKey] = std::move(gpu_.view);
+        gpu_.view = ViewProgram();
+    }
+    gpu_.viewKey = wanted;
+    if (const auto it = gpu_.built.find(wanted); it != gpu_.built.end()) {
+        gpu_.view = std::move(it->second);
+        gpu_.built.erase(it);
+        GST_DEBUG("view mode %d, layout %d, swap %d: program built before", mode_, layout_, swap_);
+        return std::nullopt;
+    }
+    return buildProgramLocked(kind);
 }
 
 std::optional<std::string> CPlaneScene::buildProgramLocked(SamplingKind kind) {
@@ -222,7 +247,7 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     kind_ = samplingKind(frame->format());
     std::optional<std::string> failure;
     if (!viewFailed_ && (!gpu_.view.program || gpu_.view.kind != kind_)) {
-        failure = buildProgramLocked(kind_);
+        failure = useProgramLocked(kind_);
     }
 
     glBindBuffer(GL_ARRAY_BUFFER, gpu_.vertexBuffer.get());

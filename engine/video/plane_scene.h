@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,11 +93,23 @@ class CPlaneScene {
         GLint eyeFactor = -1;
         SamplingKind kind = SamplingKind::SemiPlanar;
     };
+    // Which program a view needs.
+    struct ProgramKey {
+        bool swap = false;
+        int layout = 1;
+        int mode = 0;
+        SamplingKind kind = SamplingKind::SemiPlanar;
+        auto operator<=>(const ProgramKey&) const = default;
+    };
     // Objects in the device's share group.
     struct GpuObjects {
         GlBuffer vertexBuffer;
         GlSampler sampler;
         ViewProgram view;
+        ProgramKey viewKey;
+        // Programs built before for this device: going back to a view (or
+        // Setup on the same device) compiles nothing.
+        std::map<ProgramKey, ViewProgram> built;
     };
 
     void createObjectsLocked();
@@ -105,6 +118,9 @@ class CPlaneScene {
     // Builds the current view for `kind` on the current context; the
     // compiler's text on failure.
     std::optional<std::string> buildProgramLocked(SamplingKind kind);
+    // Makes the current view's program for `kind` current: from the built
+    // ones when it was built before, else built now.
+    std::optional<std::string> useProgramLocked(SamplingKind kind);
     void setExtentLocked(float u, float v);
     void releaseGpuLocked();
 

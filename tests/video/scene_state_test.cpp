@@ -73,6 +73,28 @@ TEST_F(SceneTest, EyeFactorValuesKeepTheCurrentModeWithoutABuild) {
     EXPECT_EQ(scene.programBuilds(), builds);
 }
 
+// Programs stay built for their device: going back to a view, choosing the
+// view shown, or a new format on the same device compiles nothing.
+TEST_F(SceneTest, ViewsBuiltBeforeAreNotBuiltAgain) {
+    CPlaneScene scene;
+    ASSERT_EQ(scene.Setup(device_), Status::Ok);
+    const uint64_t first = scene.programBuilds();
+    scene.SelectView(11);
+    scene.SelectView(4);
+    EXPECT_EQ(scene.programBuilds(), first + 2);
+    for (const int value : {11, 4, 11, 4, 667, 0}) {
+        scene.SelectView(value);
+        EXPECT_TRUE(scene.hasProgram()) << value;
+    }
+    EXPECT_EQ(scene.programBuilds(), first + 2);
+    EXPECT_EQ(scene.viewMode(), 0);
+    ASSERT_EQ(scene.Setup(device_), Status::Ok);  // the same device again
+    EXPECT_EQ(scene.programBuilds(), first + 2);
+    scene.SelectView(666);  // swapped: another program
+    EXPECT_EQ(scene.programBuilds(), first + 3);
+    EXPECT_TRUE(scene.hasProgram());
+}
+
 TEST_F(SceneTest, ValuesOutsideTheDefinedSetsAreIgnored) {
     const SourceImage image = halvesFrame(32, 8);
     FramePlanes frame;
