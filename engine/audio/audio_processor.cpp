@@ -82,10 +82,9 @@ static GstClockTime runningTime(GstBaseTransform* transform, GstClockTime pts) {
 }
 
 // Effects, DSP callbacks and the history ring, in place; an empty buffer is
-// not passed on. What goes out is stamped by its own frames: the sink plays
-// it without gaps or overlaps whatever the effects took away. A
-// discontinuity drops the effects' tails first. Reverse playback keeps the
-// input's stamps.
+// not passed on. What goes out is stamped by its own frames (see
+// OutputTimeline), whatever the effects took away. A discontinuity drops the
+// effects' tails first. Reverse playback keeps the input's stamps.
 static GstFlowReturn nerla_audio_processor_transform_ip(GstBaseTransform* transform,
                                                         GstBuffer* buffer) {
     NerlaAudioProcessor* self = NERLA_AUDIO_PROCESSOR(transform);
@@ -99,25 +98,27 @@ static GstFlowReturn nerla_audio_processor_transform_ip(GstBaseTransform* transf
     }
     const auto size = static_cast<uint32_t>(map.size);
     const bool retime = self->bytesPerFrame > 0 && transform->segment.rate > 0.0;
-    GstClockTime start = GST_BUFFER_PTS(buffer);
+    nerla::OutputTimeline::Start start{GST_BUFFER_PTS(buffer), false};
     if (retime) {
         const bool discont = GST_BUFFER_IS_DISCONT(buffer);
         if (discont && self->timeline->started()) {
             self->state->flush();
         }
-        start = self->timeline->begin(start, size / static_cast<uint32_t>(self->bytesPerFrame),
-                                      discont);
+        start = self->timeline->begin(start.pts, discont);
     }
     const uint32_t length =
-        self->state->process(map.data, size, size, runningTime(transform, start));
+        self->state->process(map.data, size, size, runningTime(transform, start.pts));
     gst_buffer_unmap(buffer, &map);
     if (retime) {
-        GST_BUFFER_PTS(buffer) = start;
+        GST_BUFFER_PTS(buffer) = start.pts;
         if (GST_BUFFER_DTS_IS_VALID(buffer)) {
-            GST_BUFFER_DTS(buffer) = start;
+            GST_BUFFER_DTS(buffer) = start.pts;
         }
         GST_BUFFER_DURATION(buffer) =
             self->timeline->end(length / static_cast<uint32_t>(self->bytesPerFrame));
+        if (start.jumped) {
+            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+        }
     }
     if (length == 0) {
         return GST_BASE_TRANSFORM_FLOW_DROPPED;

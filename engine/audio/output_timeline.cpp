@@ -1,12 +1,6 @@
 #include "audio/output_timeline.h"
 
 namespace nerla {
-namespace {
-
-// Decoders stamp within a few milliseconds; more than this is a gap.
-constexpr GstClockTime kGapTolerance = 40 * GST_MSECOND;
-
-}  // namespace
 
 GstClockTime OutputTimeline::at(uint64_t produced) const {
     return anchor_ + gst_util_uint64_scale_int(produced, GST_SECOND, static_cast<gint>(rate_));
@@ -26,28 +20,21 @@ void OutputTimeline::setRate(uint32_t rate) {
 void OutputTimeline::reset() {
     anchored_ = false;
     produced_ = 0;
-    nextIn_ = GST_CLOCK_TIME_NONE;
 }
 
-GstClockTime OutputTimeline::begin(GstClockTime pts, uint64_t frames, bool discont) {
+OutputTimeline::Start OutputTimeline::begin(GstClockTime pts, bool discont) {
     if (rate_ == 0 || (!anchored_ && !GST_CLOCK_TIME_IS_VALID(pts))) {
-        return pts;
+        return {pts, false};
     }
-    if (GST_CLOCK_TIME_IS_VALID(pts)) {
-        if (!anchored_ || discont) {
-            anchor_ = pts;
-            produced_ = 0;
-            anchored_ = true;
-        } else if (GST_CLOCK_TIME_IS_VALID(nextIn_) && pts > nextIn_ + kGapTolerance) {
-            anchor_ = at(produced_) + (pts - nextIn_);
-            produced_ = 0;
-        }
-        nextIn_ = pts;
+    if (GST_CLOCK_TIME_IS_VALID(pts) &&
+        (!anchored_ || discont || pts > at(produced_) + kLagLimit)) {
+        const bool jumped = anchored_;
+        anchor_ = pts;
+        produced_ = 0;
+        anchored_ = true;
+        return {pts, jumped};
     }
-    if (GST_CLOCK_TIME_IS_VALID(nextIn_)) {
-        nextIn_ += gst_util_uint64_scale_int(frames, GST_SECOND, static_cast<gint>(rate_));
-    }
-    return at(produced_);
+    return {at(produced_), false};
 }
 
 GstClockTime OutputTimeline::end(uint64_t frames) {
