@@ -230,12 +230,17 @@ TEST_F(StreamTiming, TempoKeepsSoundAndVideoInStep) {
     int compared = 0;
     std::vector<std::string> strays;
     const auto until = Clock::now() + std::chrono::seconds(30);
+    double previous = 0.0;
     while (Clock::now() < until) {
         sleepFor(milliseconds(100));
         const double video = scheduled();
         const double audio = sinkPosition(pipeline, "Audio Renderer");
         const double video2 = scheduled();
-        if (audio > 0.5 && audio < 9.0 && video > 0) {
+        // Only while the clock runs: the sound server's clock stands until
+        // the server starts playing.
+        const bool running = video > previous + 0.05;
+        previous = video;
+        if (running && audio > 0.5 && audio < 9.0) {
             ++compared;
             if (std::abs(audio - (video + video2) / 2) > kFrame) {
                 strays.push_back(std::to_string(audio) + " s against " + std::to_string(video));
