@@ -26,8 +26,8 @@ OutputTimeline::Start OutputTimeline::begin(GstClockTime pts, bool discont) {
     if (rate_ == 0 || (!anchored_ && !GST_CLOCK_TIME_IS_VALID(pts))) {
         return {pts, false};
     }
-    if (GST_CLOCK_TIME_IS_VALID(pts) &&
-        (!anchored_ || discont || pts > at(produced_) + kLagLimit)) {
+    if (GST_CLOCK_TIME_IS_VALID(pts) && (!anchored_ || discont || pts > at(produced_) + kLagLimit ||
+                                         at(produced_) > pts + kLeadLimit)) {
         const bool jumped = anchored_;
         anchor_ = pts;
         produced_ = 0;

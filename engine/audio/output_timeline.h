@@ -1,10 +1,10 @@
 // Time stamps of what leaves the audio processor. Effects may hand back
 // fewer frames than came in (tempo): each buffer lasts as long as its frames
 // play and starts where the one before it ended, unless that has fallen
-// more than a video frame behind the input's own stamp; then it starts at
-// the input's stamp, after a gap. So the sound stays in step with the video
-// and the segment stays the input's. A discontinuity of the input starts
-// again from its stamp.
+// more than a video frame behind the input's own stamp (or run well ahead
+// of it); then it starts at the input's stamp, after a gap. So the sound stays in step with the
+// video and the segment stays the input's. A discontinuity of the input starts again from its
+// stamp.
 #pragma once
 
 #include <gst/gst.h>
@@ -17,6 +17,11 @@ class OutputTimeline {
   public:
     // How far the output may fall behind its input before it jumps ahead.
     static constexpr GstClockTime kLagLimit = 40 * GST_MSECOND;
+    // How far it may run ahead (a time stretcher hands out a whole sequence
+    // at once) before it starts at the input's stamp again: input stamps
+    // that drift against their sample count (a capture clock) never carry
+    // the sound away.
+    static constexpr GstClockTime kLeadLimit = 250 * GST_MSECOND;
 
     struct Start {
         GstClockTime pts;

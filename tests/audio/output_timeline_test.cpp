@@ -36,6 +36,23 @@ TEST(OutputTimeline, ShorterBuffersFollowEachOtherUntilTheyFallAFrameBehind) {
     EXPECT_EQ(jumps, (std::vector<bool>{false, false, false, false, false, true, false}));
 }
 
+// Input stamps that run slower than their samples: the output runs ahead
+// up to a quarter of a second, then starts at the input again.
+TEST(OutputTimeline, AnOutputAheadOfItsInputComesBack) {
+    OutputTimeline timeline;
+    timeline.setRate(kRate);
+    GstClockTime in = 0;
+    int jumps = 0;
+    for (int i = 0; i < 40; ++i) {
+        const OutputTimeline::Start start = timeline.begin(in, false);
+        EXPECT_LE(start.pts, in + OutputTimeline::kLeadLimit);
+        jumps += start.jumped ? 1 : 0;
+        timeline.end(kRate / 10);  // 100 ms out for every 90 ms in
+        in += 90 * kMs;
+    }
+    EXPECT_EQ(jumps, 1);
+}
+
 TEST(OutputTimeline, DiscontinuityResetAndRate) {
     OutputTimeline timeline;
     EXPECT_EQ(timeline.begin(5 * kMs, false).pts, 5 * kMs);  // no rate yet: as it came
