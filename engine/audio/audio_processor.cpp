@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "audio/audio_processor_state.h"
+#include "audio/output_timeline.h"
 #include "frame/log.h"
 
 #define GST_CAT_DEFAULT nerla_audio_debug
@@ -25,6 +26,8 @@ G_END_DECLS
 struct _NerlaAudioProcessor {
     GstBaseTransform parent;
     nerla::AudioProcessorState* state;
+    nerla::OutputTimeline* timeline;  // streaming thread, or with the stream stopped
+    gint bytesPerFrame;
 };
 
 G_DEFINE_TYPE(NerlaAudioProcessor, nerla_audio_processor, GST_TYPE_BASE_TRANSFORM)
@@ -40,18 +43,28 @@ static gboolean nerla_audio_processor_set_caps(GstBaseTransform* transform, GstC
     if (!gst_audio_info_from_caps(&info, incaps)) {
         return FALSE;
     }
-    NERLA_AUDIO_PROCESSOR(transform)->state->setFormat(nerla::WaveFormat::fromAudioInfo(info));
+    NerlaAudioProcessor* self = NERLA_AUDIO_PROCESSOR(transform);
+    self->state->setFormat(nerla::WaveFormat::fromAudioInfo(info));
+    self->timeline->setRate(static_cast<uint32_t>(GST_AUDIO_INFO_RATE(&info)));
+    self->bytesPerFrame = GST_AUDIO_INFO_BPF(&info);
     return TRUE;
 }
 
-// The segment goes to the state too: the play position is read in it.
+// The segment goes to the state too: the play position is read in it. A
+// flush (seek) drops what the effects hold and the history; the output's
+// time stamps start again from the input's.
 static gboolean nerla_audio_processor_sink_event(GstBaseTransform* transform, GstEvent* event) {
+    NerlaAudioProcessor* self = NERLA_AUDIO_PROCESSOR(transform);
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
         if (segment) {
-            NERLA_AUDIO_PROCESSOR(transform)->state->setSegment(*segment);
+            self->state->setSegment(*segment);
         }
+        self->timeline->reset();
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        self->state->flush();
+        self->timeline->reset();
     }
     return GST_BASE_TRANSFORM_CLASS(nerla_audio_processor_parent_class)
         ->sink_event(transform, event);
@@ -69,9 +82,12 @@ static GstClockTime runningTime(GstBaseTransform* transform, GstClockTime pts) {
 }
 
 // Effects, DSP callbacks and the history ring, in place; an empty buffer is
-// not passed on.
+// not passed on. What goes out is stamped by its own frames (see
+// OutputTimeline), whatever the effects took away. A discontinuity drops the
+// effects' tails first. Reverse playback keeps the input's stamps.
 static GstFlowReturn nerla_audio_processor_transform_ip(GstBaseTransform* transform,
                                                         GstBuffer* buffer) {
+    NerlaAudioProcessor* self = NERLA_AUDIO_PROCESSOR(transform);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
         return GST_FLOW_ERROR;
@@ -81,9 +97,29 @@ static GstFlowReturn nerla_audio_processor_transform_ip(GstBaseTransform* transf
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
     const auto size = static_cast<uint32_t>(map.size);
-    const uint32_t length = NERLA_AUDIO_PROCESSOR(transform)->state->process(
-        map.data, size, size, runningTime(transform, GST_BUFFER_PTS(buffer)));
+    const bool retime = self->bytesPerFrame > 0 && transform->segment.rate > 0.0;
+    nerla::OutputTimeline::Start start{GST_BUFFER_PTS(buffer), false};
+    if (retime) {
+        const bool discont = GST_BUFFER_IS_DISCONT(buffer);
+        if (discont && self->timeline->started()) {
+            self->state->flush();
+        }
+        start = self->timeline->begin(start.pts, discont);
+    }
+    const uint32_t length =
+        self->state->process(map.data, size, size, runningTime(transform, start.pts));
     gst_buffer_unmap(buffer, &map);
+    if (retime) {
+        GST_BUFFER_PTS(buffer) = start.pts;
+        if (GST_BUFFER_DTS_IS_VALID(buffer)) {
+            GST_BUFFER_DTS(buffer) = start.pts;
+        }
+        GST_BUFFER_DURATION(buffer) =
+            self->timeline->end(length / static_cast<uint32_t>(self->bytesPerFrame));
+        if (start.jumped) {
+            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+        }
+    }
     if (length == 0) {
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
@@ -93,8 +129,17 @@ static GstFlowReturn nerla_audio_processor_transform_ip(GstBaseTransform* transf
     return GST_FLOW_OK;
 }
 
+// Going down to READY: what the effects hold and the history are freed.
+static gboolean nerla_audio_processor_stop(GstBaseTransform* transform) {
+    NerlaAudioProcessor* self = NERLA_AUDIO_PROCESSOR(transform);
+    self->state->flush();
+    self->timeline->reset();
+    return TRUE;
+}
+
 static void nerla_audio_processor_finalize(GObject* object) {
     delete NERLA_AUDIO_PROCESSOR(object)->state;
+    delete NERLA_AUDIO_PROCESSOR(object)->timeline;
     G_OBJECT_CLASS(nerla_audio_processor_parent_class)->finalize(object);
 }
 
@@ -110,11 +155,14 @@ static void nerla_audio_processor_class_init(NerlaAudioProcessorClass* klass) {
     transformClass->set_caps = nerla_audio_processor_set_caps;
     transformClass->transform_ip = nerla_audio_processor_transform_ip;
     transformClass->sink_event = nerla_audio_processor_sink_event;
+    transformClass->stop = nerla_audio_processor_stop;
     transformClass->passthrough_on_same_caps = FALSE;
 }
 
 static void nerla_audio_processor_init(NerlaAudioProcessor* self) {
     self->state = new nerla::AudioProcessorState();
+    self->timeline = new nerla::OutputTimeline();
+    self->bytesPerFrame = 0;
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
 }
 

@@ -40,6 +40,14 @@ uint32_t AudioProcessorState::process(uint8_t* data, uint32_t length, uint32_t c
     return length;
 }
 
+void AudioProcessorState::flush() {
+    if (AudioEffectChain* chain = chain_.load(std::memory_order_acquire)) {
+        chain->flushEffects();
+    }
+    std::lock_guard guard(lock_);
+    ring_.reset();
+}
+
 void AudioProcessorState::setSegment(const GstSegment& segment) {
     std::lock_guard guard(lock_);
     gst_segment_copy_into(&segment, &segment_);

@@ -24,6 +24,9 @@ class AudioProcessorState {
     // Effects, callbacks and ring for one buffer (streaming thread); the
     // length after the effects. `start` is the block's running time.
     uint32_t process(uint8_t* data, uint32_t length, uint32_t capacity, GstClockTime start);
+    // The stream jumped or stopped (never while process() runs): the effects
+    // drop their tails and backlog, the history goes.
+    void flush();
 
     // The segment of the stream (streaming thread) and the running time of
     // a stream position in it; none before the first segment.

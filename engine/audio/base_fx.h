@@ -17,6 +17,9 @@ class CBaseFX {
                        bool isFloat) = 0;
     // Processes `length` bytes in place within `capacity`; the new length.
     virtual uint32_t Process(uint8_t* buffer, uint32_t length, uint32_t capacity) = 0;
+    // The stream jumped (a seek, a discontinuity) or stopped: drops what is
+    // held from earlier buffers (tails, backlog); the format stays.
+    virtual void Flush() {}
     // The effect's own parameter record; called while Process may run.
     virtual void SetParameters(const void* parameters) = 0;
     virtual void GetParameters(void* parameters) = 0;

@@ -7,6 +7,7 @@
 #include "audio/audio_devices.h"
 #include "audio/audio_info.h"
 #include "audio/output_level.h"
+#include "audio/sound_server_sink.h"
 #include "audio/volume_curve.h"
 #include "frame/library.h"
 #include "frame/log.h"
@@ -59,7 +60,14 @@ bool IDesktopAudioRenderer::AttachToGraph(IDirectShow& channel, int32_t choice) 
         output = gst_device_create_element(devices[choice - 1].device.get(), "Audio Output");
         GST_INFO("audio goes to \"%s\"", devices[choice - 1].name.c_str());
     } else {
-        output = gst_element_factory_make("autoaudiosink", "Audio Output");
+        output = makeSoundServerSink("Audio Output");
+        if (!output) {
+            // As the null renderer: discarded at the pace of the time stamps.
+            output = gst_element_factory_make("fakesink", "Audio Output");
+            if (output) {
+                g_object_set(output, "sync", TRUE, nullptr);
+            }
+        }
     }
     GstElement* bin = makeRendererBin(output);
     return bin && branch_.attach(channel.GetGraph(), bin);

@@ -1,5 +1,7 @@
 // The audio renderer that plays through the desktop's sound server
 // (PulseAudio or PipeWire): its default output, or the n-th output device.
+// Without a server the default output discards the sound at its real-time
+// pace, as the null renderer does.
 #pragma once
 
 #include "audio/audio_renderer.h"

@@ -48,6 +48,12 @@ void AudioEffectChain::resetEffects(const WaveFormat& format) {
     }
 }
 
+void AudioEffectChain::flushEffects() {
+    for (const auto& fx : *effects_.snapshot()) {
+        fx->Flush();
+    }
+}
+
 void AudioEffectChain::callDsps(const std::vector<std::shared_ptr<DspEntry>>& dsps, void* buffer,
                                 uint32_t length) const {
     for (const auto& dsp : dsps) {

@@ -32,6 +32,8 @@ class AudioEffectChain {
 
     // Every effect, newest first.
     void resetEffects(const WaveFormat& format);
+    // Every effect drops what it holds from earlier buffers.
+    void flushEffects();
 
     // Runs the effects, then the callbacks, over `length` bytes of `current`
     // format in place; the length after the effects.

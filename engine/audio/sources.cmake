@@ -14,9 +14,11 @@ target_sources(nerla_objects PRIVATE
   audio/exports_levels.cpp
   audio/history_ring.cpp
   audio/levels.cpp
+  audio/output_timeline.cpp
   audio/null_audio_renderer.cpp
   audio/output_level.cpp
   audio/slide_registry.cpp
+  audio/sound_server_sink.cpp
   audio/spectrum_analyser.cpp
   audio/stream_time.cpp
   audio/fx/channel_mix.cpp

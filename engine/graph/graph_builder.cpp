@@ -284,6 +284,12 @@ GstPad* GraphBuilder::dropInput(bool prerolls) {
         return nullptr;
     }
     g_object_set(sink, "sync", FALSE, "async", prerolls ? TRUE : FALSE, nullptr);
+    if (!prerolls) {
+        // Not one of the pipeline's sinks: a sparse stream, taken as fast as
+        // it comes, would answer the pipeline's position with its latest cue
+        // and the end of stream would wait for it.
+        GST_OBJECT_FLAG_UNSET(sink, GST_ELEMENT_FLAG_SINK);
+    }
     if (!gst_bin_add(GST_BIN(pipeline_), sink)) {
         return nullptr;
     }

@@ -297,29 +297,65 @@ TEST_F(AudioDevices, TheNullRendererKeepsPace) {
     Nerla_StreamFree(channel);
 }
 
-// Run by WithoutASoundServer in a child process that has none.
+// The engine's warnings, kept instead of printed (child process only).
+std::vector<std::string>& warnings() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void keepWarning(GstDebugCategory* category, GstDebugLevel level, const gchar*, const gchar*, gint,
+                 GObject*, GstDebugMessage* message, gpointer) {
+    if (level == GST_LEVEL_WARNING &&
+        std::string(gst_debug_category_get_name(category)) == "nerlaaudio") {
+        warnings().emplace_back(gst_debug_message_get(message));
+    }
+}
+
+void countDevice(const void*, NerlaGUID, void* count) {
+    ++*static_cast<int*>(count);
+}
+
+// Run by WithoutASoundServer in a child process that has none: the default
+// renderer discards the sound at the null renderer's pace, and says so once.
 TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
     ASSERT_NE(std::getenv("NERLA_TEST_NO_SOUND_SERVER"), nullptr);
     ASSERT_EQ(Nerla_Init(0, 0), 1);
-    for (intptr_t choice : {intptr_t{-1}, intptr_t{NERLA_AUDIO_RENDERER_NULL}}) {
+    gst_debug_remove_log_function(gst_debug_log_default);
+    gst_debug_add_log_function(&keepWarning, nullptr, nullptr);
+    gst_debug_set_threshold_for_name("nerlaaudio", GST_LEVEL_WARNING);
+    int devices = 0;
+    Nerla_GetAudioRenderers(&countDevice, &devices, 0);
+    for (intptr_t choice : {intptr_t{-1}, intptr_t{NERLA_AUDIO_RENDERER_NULL}, intptr_t{-1}}) {
         SCOPED_TRACE(choice);
         Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER, choice);
         const NerlaHandle channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
         ASSERT_NE(channel, 0u) << Nerla_ErrorGetCode();
-        ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-        std::this_thread::sleep_for(milliseconds(700));
-        EXPECT_GT(Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS), 300.0);
+        const double seconds = secondsToPlay(channel);
+        EXPECT_GT(seconds, 2.8);
+        EXPECT_LT(seconds, 4.5);
         Nerla_StreamFree(channel);
     }
     Nerla_Free();
+    const auto said = std::count_if(warnings().begin(), warnings().end(), [](const std::string& w) {
+        return w.find("no sound server") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
 }
 
+// Nothing reaches the terminal from the libraries behind the sound: the
+// child's standard error stays empty.
 TEST_F(AudioDevices, WithoutASoundServer) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        close(err[1]);
         setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
         setenv("NERLA_TEST_NO_SOUND_SERVER", "1", 1);
+        unsetenv("GST_DEBUG");
         char filter[] = "--gtest_filter=NoSoundServer.*";
         char disabled[] = "--gtest_also_run_disabled_tests";
         char self[] = "/proc/self/exe";
@@ -327,10 +363,19 @@ TEST_F(AudioDevices, WithoutASoundServer) {
         execve(self, argv, environ);
         _exit(127);
     }
+    close(err[1]);
+    std::string printed;
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = read(err[0], chunk, sizeof chunk)) > 0) {
+        printed.append(chunk, static_cast<size_t>(n));
+    }
+    close(err[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(printed, "");
 }
 
 }  // namespace

@@ -40,6 +40,20 @@ void CFloatFX::Reset(int32_t samplesPerSec, int32_t channels, int32_t bitsPerSam
     }
 }
 
+// The effect's state is sized already: prepare() only clears it.
+void CFloatFX::Flush() {
+    if (!active_) {
+        return;
+    }
+    try {
+        prepare();
+        refresh(true);
+    } catch (const std::bad_alloc&) {
+        active_ = false;
+        GST_WARNING("effect %u: out of memory, passing through", handle());
+    }
+}
+
 uint32_t CFloatFX::Process(uint8_t* buffer, uint32_t length, uint32_t /*capacity*/) {
     if (!active_ || !buffer || length == 0) {
         return length;

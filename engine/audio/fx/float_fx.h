@@ -17,6 +17,7 @@ class CFloatFX : public CBaseFX {
     bool Init(int32_t samplesPerSec, int32_t channels, int32_t bitsPerSample, bool isFloat) final;
     void Reset(int32_t samplesPerSec, int32_t channels, int32_t bitsPerSample, bool isFloat) final;
     uint32_t Process(uint8_t* buffer, uint32_t length, uint32_t capacity) final;
+    void Flush() final;
 
   protected:
     struct Stream {

@@ -99,6 +99,12 @@ void CTempo::Reset(int32_t samplesPerSec, int32_t channels, int32_t bitsPerSampl
     }
 }
 
+void CTempo::Flush() {
+    if (touch_) {
+        touch_->clear();
+    }
+}
+
 void CTempo::SetParameters(const void* parameters) {
     if (!parameters || !touch_) {
         return;

@@ -28,6 +28,7 @@ class CTempo final : public CBaseFX {
     void Reset(int32_t samplesPerSec, int32_t channels, int32_t bitsPerSample,
                bool isFloat) override;
     uint32_t Process(uint8_t* buffer, uint32_t length, uint32_t capacity) override;
+    void Flush() override;
     // NerlaTempoParameters
     void SetParameters(const void* parameters) override;
     void GetParameters(void* parameters) override;
