@@ -37,13 +37,12 @@ GstState pipelineState(NerlaHandle channel) {
     return state;
 }
 
-// The pipeline's own duration in media time, next to which the units are checked.
-double pipelineDuration(NerlaHandle channel) {
-    gint64 nanos = -1;
-    gst_element_query_duration(static_cast<GstElement*>(Nerla_GetGraph(channel)), GST_FORMAT_TIME,
-                               &nanos);
-    return static_cast<double>(nanos / 100);
-}
+// The length of sbs.mp4 in media time, as the fixture script makes it: 75
+// frames at 25 a second and 129 blocks of 1024 samples at 44.1 kHz, which the
+// AAC encoder's delay and padding make 3.0184 s in the container.
+constexpr double kSbsLength = 30'184'000.0;
+// One millisecond: what a different muxer's rounding could change.
+constexpr double kLengthTolerance = 10'000.0;
 
 enum class Op { Play, Pause, Stop };
 
@@ -137,8 +136,8 @@ TEST_F(Transport, StaleHandles) {
 TEST_F(Transport, LengthAndPositionInEveryUnit) {
     const NerlaHandle channel = open("sbs.mp4");  // 25 frames a second
     ASSERT_NE(channel, 0u);
-    const double t = pipelineDuration(channel);
-    ASSERT_GT(t, 30'000'000.0);
+    const double t = Nerla_ChannelGetLength(channel, NERLA_UNIT_MEDIA_TIME);
+    ASSERT_NEAR(t, kSbsLength, kLengthTolerance);
     // 1.9876543 s: accurate seeks land on it exactly.
     ASSERT_EQ(Nerla_ChannelSetPositionVB(channel, 19'876'543, 0, NERLA_UNIT_MEDIA_TIME), 1);
     struct Case {
@@ -176,7 +175,7 @@ TEST_F(Transport, FramesNeedAVideoRendererAndDefaultTo25) {
     Nerla_ChannelPause(audio);
     EXPECT_EQ(Nerla_ChannelSetPosition(audio, 10, NERLA_UNIT_FRAMES), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_POSITION);
-    EXPECT_NEAR(Nerla_ChannelGetLength(audio, NERLA_UNIT_SECONDS), 3.0, 0.1);
+    EXPECT_NEAR(Nerla_ChannelGetLength(audio, NERLA_UNIT_SECONDS), 132096.0 / 44100.0, 1e-4);
 
     // A stream that states no rate (it has 10 frames a second) counts 25.
     const NerlaHandle noRate = open("no-rate.mkv");
