@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test test-asan test-tsan clean
+.PHONY: all deps build demo test test-shuffle test-asan test-tsan clean
 
 all: build
 
@@ -24,6 +24,11 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+
+# The suite in a random order, three times over: no test leans on another
+# having run before it in its process.
+test-shuffle: build
+	cd $(BUILD) && GTEST_SHUFFLE=1 GTEST_REPEAT=3 ctest --output-on-failure -j $(JOBS)
 
 # The engine's tests once more under AddressSanitizer and UBSan.
 test-asan: deps
