@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test test-asan test-tsan clean
+.PHONY: all deps build demo test test-shuffle test-asan test-tsan clean
 
 all: build
 
@@ -27,15 +27,25 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
 
-# The engine's tests once more under AddressSanitizer and UBSan.
+# The suite in a random order, three times over: no test leans on another
+# having run before it in its process.
+test-shuffle: build
+	cd $(BUILD) && GTEST_SHUFFLE=1 GTEST_REPEAT=3 ctest --output-on-failure -j $(JOBS)
+
+# The engine's tests once more under AddressSanitizer and UBSan: all of them
+# on the test session's display (windows, presenter, GL sinks), then those
+# with cases of their own without a display, headless.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+HEADLESS_CASES = test_attributes|test_desktop_utilities|test_open|test_presenter|test_video_renderers
+
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNERLA_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && NERLA_TEST_HEADLESS=1 \
-	  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -L engine
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -L engine
+	cd $(ASAN_BUILD) && NERLA_TEST_HEADLESS=1 $(SANITIZER_ENV) \
+	  ctest --output-on-failure -L engine -R '$(HEADLESS_CASES)'
 
 # The channel stress tests under ThreadSanitizer. GLib, GStreamer and Mesa are
 # not instrumented, so their own synchronisation is suppressed

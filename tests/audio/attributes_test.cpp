@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "error_preset.h"
 #include "nerla.h"
 
 namespace {
@@ -59,6 +61,7 @@ TEST_F(Attributes, VolumeAndPanOfTheDesktopRenderer) {
         EXPECT_EQ(Nerla_ChannelGetAttribute(channel, c.attribute), c.reads);
     }
     // Not a number: refused, nothing changes (the last volume set was 100).
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_VOLUME, NAN), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VOLUME), 100.0f);
@@ -82,8 +85,10 @@ TEST_F(Attributes, WithoutAnAudioRenderer) {
     const NerlaHandle channel = open("audio.wav", 3);
     for (int32_t attribute : {NERLA_ATTRIB_VOLUME, NERLA_ATTRIB_BALANCE}) {
         SCOPED_TRACE(attribute);
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
         EXPECT_EQ(Nerla_ChannelSetAttribute(channel, attribute, 40.0f), 0);
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOAUDIO);
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
         EXPECT_EQ(Nerla_ChannelGetAttribute(channel, attribute), 0.0f);
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOAUDIO);
     }
@@ -93,31 +98,42 @@ TEST_F(Attributes, WithoutAnAudioRenderer) {
 TEST_F(Attributes, RateAndTheVideoAttributesOfASoundFile) {
     const NerlaHandle channel = open("audio.wav");
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 1.0f);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 2.0f), 1);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_OK);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 2.0f);
     // A refused rate is answered with 1 and changes nothing.
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, -1.0f), 1);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_OK);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 2.0f);
 
     // No video renderer: alpha is accepted, the view value is not.
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_VIDEO_ALPHA, 50.0f), 1);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOVIDEO);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VIDEO_ALPHA), 0.0f);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOVIDEO);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_VIEW, 3.0f), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOVIDEO);
     Nerla_StreamFree(channel);
 
-    // With a picture the video renderer answers, whichever it is.
+    // With a picture the video renderer answers, whichever it is, and the
+    // error code stays as it was. The default renderer on a display keeps the
+    // alpha value; the headless fallback reads 0.
     const NerlaHandle video = open("video-only.mp4");
-    for (int32_t attribute : {NERLA_ATTRIB_VIDEO_ALPHA, NERLA_ATTRIB_VIEW}) {
-        SCOPED_TRACE(attribute);
-        Nerla_ChannelSetAttribute(video, 6, 0.0f);  // error 11 before
-        Nerla_ChannelSetAttribute(video, attribute, 3.0f);
-        EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
-    }
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
+    EXPECT_EQ(Nerla_ChannelSetAttribute(video, NERLA_ATTRIB_VIDEO_ALPHA, 3.0f), 1);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    EXPECT_EQ(Nerla_ChannelGetAttribute(video, NERLA_ATTRIB_VIDEO_ALPHA),
+              std::getenv("DISPLAY") ? 3.0f : 0.0f);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    // Not a stereoscopic renderer: the view value is refused by the
+    // renderer, not for want of video.
+    EXPECT_EQ(Nerla_ChannelSetAttribute(video, NERLA_ATTRIB_VIEW, 3.0f), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
     Nerla_StreamFree(video);
 }
 
@@ -125,18 +141,22 @@ TEST_F(Attributes, RefusedNumbersAndChannels) {
     const NerlaHandle channel = open("audio.wav");
     for (int32_t attribute : {5, 6, 0, -1}) {
         SCOPED_TRACE(attribute);
-        Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_VOLUME, 60.0f);  // error back to its own
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
         EXPECT_EQ(Nerla_ChannelGetAttribute(channel, attribute), 0.0f);
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
     }
     for (int32_t attribute : {6, 0, 1000}) {
         SCOPED_TRACE(attribute);
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
         EXPECT_EQ(Nerla_ChannelSetAttribute(channel, attribute, 1.0f), 0);
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
     }
+    const NerlaHandle other = open("audio.wav");
     Nerla_StreamFree(channel);
+    ASSERT_EQ(error_preset::presetError(other), NERLA_ERROR_ILLPARAM);
     EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_VOLUME, 50.0f), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    ASSERT_EQ(error_preset::presetError(other), NERLA_ERROR_ILLPARAM);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 0.0f);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
 }

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,6 +81,17 @@ class MonitorRecorder {
             return std::max(l.left, l.right) > kLoud;
         }));
     }
+    size_t blocks() {
+        std::lock_guard guard(lock_);
+        return blocks_.size();
+    }
+    // True when the last `n` blocks are all quiet.
+    bool quietTail(size_t n) {
+        std::lock_guard guard(lock_);
+        return blocks_.size() >= n &&
+               std::all_of(blocks_.end() - static_cast<std::ptrdiff_t>(n), blocks_.end(),
+                           [](Level l) { return std::max(l.left, l.right) <= kLoud; });
+    }
     // The median level of the blocks with sound, per side.
     Level level() {
         std::lock_guard guard(lock_);
@@ -129,6 +142,23 @@ class MonitorRecorder {
     std::vector<Level> blocks_;
 };
 
+// Waits until `done` holds, up to a generous limit.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+double positionMs(NerlaHandle channel) {
+    return Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS);
+}
+
 double db(double ratio) {
     return 20.0 * std::log10(ratio);
 }
@@ -171,16 +201,14 @@ class AudioDevices : public ::testing::Test {
     }
 
     // Plays from the start until `heard` has recorded a second of sound (or
-    // 15 s passed), then stops; the sink's monitor lags by its latency.
+    // 20 s passed), then stops and waits until the sound has left the sink's
+    // monitor, which lags by its latency.
     static void playUntilHeard(NerlaHandle channel, MonitorRecorder& heard) {
         heard.clear();
         ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-        const auto until = Clock::now() + std::chrono::seconds(15);
-        while (heard.loudBlocks() < 10 && Clock::now() < until) {
-            std::this_thread::sleep_for(milliseconds(50));
-        }
+        waitUntil([&] { return heard.loudBlocks() >= 10; });
         Nerla_ChannelStop(channel);
-        std::this_thread::sleep_for(milliseconds(300));
+        ASSERT_TRUE(waitUntil([&] { return heard.quietTail(3); }));
     }
 
     std::vector<std::string> sinks_;  // in the order of the device list
@@ -232,7 +260,7 @@ TEST_F(AudioDevices, ExchangingTheDeviceOfAPlayingChannel) {
     ASSERT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_VOLUME, 50.0f), 1);
     ASSERT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_BALANCE, -20.0f), 1);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return first.loudBlocks() > 0; }));
 
     // Stopped, back at the start, at full volume in the middle.
     EXPECT_EQ(Nerla_ChannelSetAudioDevice(channel, 2), 1);
@@ -240,7 +268,7 @@ TEST_F(AudioDevices, ExchangingTheDeviceOfAPlayingChannel) {
     EXPECT_EQ(Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS), 0.0);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VOLUME), 100.0f);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_BALANCE), 0.0f);
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return first.quietTail(3); }));
     first.clear();
     const int callsBefore = dspCalls.load();
     playUntilHeard(channel, second);
@@ -253,8 +281,10 @@ TEST_F(AudioDevices, ExchangingTheDeviceOfAPlayingChannel) {
     first.clear();
     second.clear();
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    std::this_thread::sleep_for(milliseconds(1500));
-    EXPECT_GT(Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS), 500.0);
+    // Played well past the sinks' latency, and both monitors recorded as
+    // long: sound sent to either would have shown.
+    ASSERT_TRUE(waitUntil([&] { return positionMs(channel) > 2500.0; }));
+    ASSERT_TRUE(waitUntil([&] { return first.blocks() >= 25 && second.blocks() >= 25; }));
     EXPECT_EQ(first.loudBlocks() + second.loudBlocks(), 0u);
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VOLUME), 100.0f);
 
@@ -263,8 +293,7 @@ TEST_F(AudioDevices, ExchangingTheDeviceOfAPlayingChannel) {
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VOLUME), 0.0f);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOAUDIO);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    std::this_thread::sleep_for(milliseconds(800));
-    EXPECT_GT(Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS), 300.0);
+    EXPECT_TRUE(waitUntil([&] { return positionMs(channel) > 300.0; }));
     EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_PLAYING);
     EXPECT_EQ(Nerla_ChannelSetAudioDevice(channel, -1), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOAUDIO);
@@ -273,27 +302,36 @@ TEST_F(AudioDevices, ExchangingTheDeviceOfAPlayingChannel) {
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
 }
 
-// Plays audio.wav (3 s) through `choice`; the seconds until its end, or -1.
-double secondsToPlay(NerlaHandle channel) {
-    const auto start = Clock::now();
-    if (Nerla_ChannelPlay(channel) != 1) {
+// Seconds of the pipeline's clock since `channel` started playing.
+double runningSeconds(NerlaHandle channel) {
+    auto* pipeline = static_cast<GstElement*>(Nerla_GetGraph(channel));
+    GstClock* clock = gst_pipeline_get_clock(GST_PIPELINE(pipeline));
+    if (!clock) {
         return -1.0;
     }
-    const auto until = start + std::chrono::seconds(20);
-    while (Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) < 2950.0) {
-        if (Clock::now() > until) {
-            return -1.0;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    return static_cast<double>(now - gst_element_get_base_time(pipeline)) / GST_SECOND;
 }
 
 TEST_F(AudioDevices, TheNullRendererKeepsPace) {
     const NerlaHandle channel = open(NERLA_AUDIO_RENDERER_NULL);
-    const double seconds = secondsToPlay(channel);
-    EXPECT_GT(seconds, 2.8);
-    EXPECT_LT(seconds, 4.5);
+    ASSERT_NE(channel, 0u);
+    const auto start = Clock::now();
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    // Not slower than real time: half way, the position keeps up with the
+    // pipeline's clock, both read at one moment (a renderer at half pace
+    // would be 1.5 s behind there).
+    double behind = -1.0;
+    ASSERT_TRUE(waitUntil([&] {
+        const double position = positionMs(channel) / 1000.0;
+        behind = runningSeconds(channel) - position;
+        return position >= 1.5;
+    }));
+    EXPECT_LT(behind, 0.75);
+    // Never faster than real time: a busy machine only makes it later.
+    ASSERT_TRUE(waitUntil([&] { return positionMs(channel) >= 2950.0; }));
+    EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.8);
     Nerla_StreamFree(channel);
 }
 
@@ -317,8 +355,11 @@ void countDevice(const void*, NerlaGUID, void* count) {
 
 // Run by WithoutASoundServer in a child process that has none: the default
 // renderer discards the sound at the null renderer's pace, and says so once.
+// It writes "ran" to the file NERLA_TEST_NO_SOUND_SERVER names at its end,
+// so that a filter that no longer matches it fails.
 TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
-    ASSERT_NE(std::getenv("NERLA_TEST_NO_SOUND_SERVER"), nullptr);
+    const char* marker = std::getenv("NERLA_TEST_NO_SOUND_SERVER");
+    ASSERT_NE(marker, nullptr);
     ASSERT_EQ(Nerla_Init(0, 0), 1);
     gst_debug_remove_log_function(gst_debug_log_default);
     gst_debug_add_log_function(&keepWarning, nullptr, nullptr);
@@ -330,9 +371,17 @@ TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
         Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER, choice);
         const NerlaHandle channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
         ASSERT_NE(channel, 0u) << Nerla_ErrorGetCode();
-        const double seconds = secondsToPlay(channel);
-        EXPECT_GT(seconds, 2.8);
-        EXPECT_LT(seconds, 4.5);
+        const auto start = Clock::now();
+        ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+        double behind = -1.0;
+        ASSERT_TRUE(waitUntil([&] {
+            const double position = positionMs(channel) / 1000.0;
+            behind = runningSeconds(channel) - position;
+            return position >= 1.5;
+        }));
+        EXPECT_LT(behind, 0.75);  // keeps real-time pace
+        ASSERT_TRUE(waitUntil([&] { return positionMs(channel) >= 2950.0; }));
+        EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.8);
         Nerla_StreamFree(channel);
     }
     Nerla_Free();
@@ -340,6 +389,12 @@ TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
         return w.find("no sound server") != std::string::npos;
     });
     EXPECT_EQ(said, 1);
+    if (!HasFailure()) {
+        std::FILE* file = std::fopen(marker, "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("ran", file);
+        std::fclose(file);
+    }
 }
 
 // Nothing reaches the terminal from the libraries behind the sound: the
@@ -347,6 +402,10 @@ TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
 TEST_F(AudioDevices, WithoutASoundServer) {
     int err[2];
     ASSERT_EQ(pipe(err), 0);
+    char marker[] = "/tmp/nerla-no-sound-server.XXXXXX";
+    const int fd = mkstemp(marker);
+    ASSERT_GE(fd, 0);
+    close(fd);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -354,9 +413,9 @@ TEST_F(AudioDevices, WithoutASoundServer) {
         close(err[0]);
         close(err[1]);
         setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
-        setenv("NERLA_TEST_NO_SOUND_SERVER", "1", 1);
+        setenv("NERLA_TEST_NO_SOUND_SERVER", marker, 1);
         unsetenv("GST_DEBUG");
-        char filter[] = "--gtest_filter=NoSoundServer.*";
+        char filter[] = "--gtest_filter=NoSoundServer.DISABLED_DefaultAndNullRenderersStillPlay";
         char disabled[] = "--gtest_also_run_disabled_tests";
         char self[] = "/proc/self/exe";
         char* argv[] = {self, filter, disabled, nullptr};
@@ -376,6 +435,14 @@ TEST_F(AudioDevices, WithoutASoundServer) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(printed, "");
+    // The filter matched the test and it ran to its end.
+    char text[8] = {};
+    std::FILE* file = std::fopen(marker, "r");
+    ASSERT_NE(file, nullptr);
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    std::remove(marker);
+    EXPECT_EQ(std::string(text, got), "ran");
 }
 
 }  // namespace

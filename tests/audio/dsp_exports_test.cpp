@@ -5,6 +5,7 @@
 #include <string>
 
 #include "nerla.h"
+#include "sound_probe.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ TEST_F(DspExports, HandlesCountPerChannel) {
 TEST_F(DspExports, EffectCallsWithoutEffects) {
     const NerlaHandle channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
     ASSERT_NE(channel, 0u);
+    sound_probe::SoundProbe probe;
+    ASSERT_NE(Nerla_ChannelSetDSP(channel, &sound_probe::SoundProbe::record, &probe), 0u);
     int record[16] = {};
     // No chain yet: parameter calls answer 1 and create nothing.
     EXPECT_EQ(Nerla_SetFXParameters(channel, 324571, record), 1);
@@ -48,6 +51,18 @@ TEST_F(DspExports, EffectCallsWithoutEffects) {
     for (int type : {0, -1, 99}) {
         EXPECT_EQ(Nerla_ChannelSetFX(channel, type), 0u) << type;
     }
+    // The sound passes as it came.
+    const sound_probe::Tone tone = sound_probe::toneAfterSeek(probe, channel, 1000);
+    EXPECT_NEAR(tone.peak, sound_probe::kToneAmplitude, 0.01 * sound_probe::kToneAmplitude);
+    EXPECT_LT(tone.residual, 8.0);
+    // An effect removed again leaves it as it came too.
+    const uint32_t echo = Nerla_ChannelSetFX(channel, NERLA_FX_ECHO);
+    ASSERT_NE(echo, 0u);
+    EXPECT_LT(sound_probe::toneAfterSeek(probe, channel, 1500).peak,
+              0.6 * sound_probe::kToneAmplitude);
+    EXPECT_EQ(Nerla_ChannelRemoveFX(channel, echo), 0);
+    EXPECT_NEAR(sound_probe::toneAfterSeek(probe, channel, 2000).peak, sound_probe::kToneAmplitude,
+                0.01 * sound_probe::kToneAmplitude);
     Nerla_StreamFree(channel);
     // A stale channel.
     EXPECT_EQ(Nerla_SetFXParameters(channel, 324571, record), 0);

@@ -245,9 +245,13 @@ TEST(AudioProcessor, CallbacksComeAndGoWhileAudioStreams) {
             p.pull();
         }
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    // Until many buffers have passed while entries came and went (the
+    // feeder may start late on a busy machine), within a generous limit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int added = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    const int callsBefore = gCalls.load();
+    while ((added < 2000 || gCalls.load() - callsBefore < 200) &&
+           std::chrono::steady_clock::now() < until) {
         const uint32_t a = chain->addDsp(&count, nullptr);
         const uint32_t b = chain->addDsp(&count, nullptr);
         ASSERT_NE(a, 0u);
@@ -257,8 +261,8 @@ TEST(AudioProcessor, CallbacksComeAndGoWhileAudioStreams) {
     }
     done = true;
     feeder.join();
-    EXPECT_GT(added, 100);
-    EXPECT_GT(gCalls.load(), 0);
+    EXPECT_GE(added, 2000);
+    EXPECT_GE(gCalls.load() - callsBefore, 200);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "audio/attribute_slide.h"
 #include "audio/slide_registry.h"
+#include "graph/media_timer.h"
 #include "nerla.h"
 
 namespace {
@@ -78,6 +80,49 @@ class Recorder {
     std::vector<float> sent_;
     std::vector<Done> done_;
 };
+
+// Waits until `done` holds, up to a generous limit.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Lets `n` ticks of a timer of `period` ms pass: proof that at least that
+// long went by with timer threads running, for checks that a slide did not
+// tick or call back.
+void letTicksPass(uint32_t period, int n) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int ticks = 0;
+    struct Witness {
+        std::mutex* lock;
+        std::condition_variable* changed;
+        int* ticks;
+    } witness{&lock, &changed, &ticks};
+    nerla::IWinMediaTimer timer;
+    timer.SetCallback(
+        [](void* self) {
+            auto* w = static_cast<Witness*>(self);
+            {
+                std::lock_guard guard(*w->lock);
+                ++*w->ticks;
+            }
+            w->changed->notify_all();
+        },
+        &witness);
+    ASSERT_EQ(timer.Start(period), 1);
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return ticks >= n; }));
+    guard.unlock();
+    timer.Stop();
+}
 
 constexpr nerla::AttributeAccess kRecorded{&Recorder::set, &Recorder::get};
 const auto kUser = reinterpret_cast<void*>(uintptr_t{0x5EED});
@@ -149,7 +194,7 @@ TEST(Slide, APeriodTheTimerRefusesIsStartedButNeverTicks) {
         // Its record is gone at once: nothing is left to tick.
         EXPECT_EQ(nerla::SlideRegistry::instance().running(), 0u);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    letTicksPass(10, 10);
     EXPECT_TRUE(Recorder::instance().sent().empty());
     EXPECT_TRUE(Recorder::instance().done().empty());
 }
@@ -162,12 +207,12 @@ TEST(Slide, EndingAllStopsRunningSlidesWithoutTheirCallbacks) {
                   1);
     }
     EXPECT_EQ(nerla::SlideRegistry::instance().running(), 3u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(waitUntil([] { return !Recorder::instance().sent().empty(); }));
     nerla::SlideRegistry::instance().endAll();
     EXPECT_EQ(nerla::SlideRegistry::instance().running(), 0u);
     const size_t sent = Recorder::instance().sent().size();
     EXPECT_GT(sent, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    letTicksPass(100, 3);  // three of the slides' periods
     EXPECT_EQ(Recorder::instance().sent().size(), sent);
     EXPECT_TRUE(Recorder::instance().done().empty());
 }
@@ -229,7 +274,8 @@ TEST_F(ChannelSlides, OnlyWhereThereIsSomethingToSlide) {
     EXPECT_EQ(Nerla_ChannelSlideAttrib(999, NERLA_ATTRIB_RATE, 2.0f, 100.0f, nullptr, nullptr), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(nerla::SlideRegistry::instance().running(), 0u);
-    EXPECT_FALSE(Recorder::instance().waitDone(std::chrono::milliseconds(200)));
+    letTicksPass(10, 20);  // ten of a refused slide's periods
+    EXPECT_TRUE(Recorder::instance().done().empty());
     Nerla_StreamFree(video);
     Nerla_StreamFree(sound);
 }
@@ -240,7 +286,9 @@ TEST_F(ChannelSlides, AFreedChannelsSlideRunsToItsEnd) {
     ASSERT_EQ(Nerla_ChannelSlideAttrib(channel, NERLA_ATTRIB_VOLUME, 50.0f, 250.0f, &Recorder::done,
                                        kUser),
               1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Freed while it runs.
+    ASSERT_TRUE(waitUntil(
+        [&] { return Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VOLUME) < 100.0f; }));
     Nerla_StreamFree(channel);
     ASSERT_TRUE(Recorder::instance().waitDone(std::chrono::seconds(20)));
     EXPECT_EQ(Recorder::instance().done()[0].channel, channel);
@@ -255,10 +303,14 @@ TEST_F(ChannelSlides, TheLibraryStopsWhileSlidesRun) {
             Nerla_ChannelSlideAttrib(channel, attribute, -100.0f, 2000.0f, &Recorder::done, kUser),
             1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntil([&] {
+        return Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VOLUME) < 100.0f &&
+               Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_BALANCE) < 0.0f;
+    }));
     EXPECT_EQ(Nerla_Free(), 1);
     EXPECT_EQ(nerla::SlideRegistry::instance().running(), 0u);
-    EXPECT_FALSE(Recorder::instance().waitDone(std::chrono::milliseconds(300)));
+    letTicksPass(20, 15);  // past the slides' 20 ms periods many times
+    EXPECT_TRUE(Recorder::instance().done().empty());
     ASSERT_EQ(Nerla_Init(0, 0), 1);  // for TearDown
 }
 

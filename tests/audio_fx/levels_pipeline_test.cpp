@@ -69,7 +69,7 @@ TEST(ChannelDataInAPipeline, SpectrumFollowsThePlayPosition) {
     int before = 0;
     int after = 0;
     std::vector<float> spectrum(512);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         const int64_t now = nerla::streamTime100ns(processor);

@@ -15,6 +15,7 @@ using playback::SyncCall;
 using playback::SyncLog;
 
 TEST(Loop, TwentyEndsInARow) {
+    SyncLog::instance().clear();
     ASSERT_EQ(Nerla_Init(0, 0), 1);
     const NerlaHandle channel =
         Nerla_StreamCreateFile(playback::fixture("short.mp4").c_str(), 0, 0, NERLA_FLAG_LOOP);

@@ -4,9 +4,11 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "nerla.h"
 
@@ -181,11 +183,52 @@ TEST_F(Open, FreeDestroysLiveChannels) {
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
 }
 
+// The elements of `graph` and its bins that `factory` made; the graph keeps
+// them alive.
+std::vector<GstElement*> elementsMadeBy(GstElement* graph, const char* factory) {
+    std::vector<GstElement*> found;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(graph));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made && g_strcmp0(GST_OBJECT_NAME(made), factory) == 0) {
+            found.push_back(element);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 TEST_F(Open, AddFileRendersIntoTheSameGraph) {
     const NerlaHandle channel = Nerla_StreamCreateFile(fixture("video-only.mp4").c_str(), 0, 0, 0);
     ASSERT_NE(channel, 0u);
+    NerlaChannelInfo info{};
+    // Information answers 1 only with both picture and sound.
+    EXPECT_EQ(Nerla_ChannelGetInfo(channel, &info), 0);
+    EXPECT_EQ(info.audioChannels, 0);
+    EXPECT_EQ(info.videoWidth, 320);
+    Nerla_GetGraph(0);  // code HANDLE before the call
     EXPECT_EQ(Nerla_ChannelAddFile(channel, fixture("audio.wav").c_str(), 0), 1);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_OK);
+    // The added file is a second source of the same graph, and its sound
+    // was parsed there.
+    auto* graph = static_cast<GstElement*>(Nerla_GetGraph(channel));
+    ASSERT_NE(graph, nullptr);
+    gchar* addedUri = gst_filename_to_uri(fixture("audio.wav").c_str(), nullptr);
+    std::vector<std::string> sources;
+    for (GstElement* decoder : elementsMadeBy(graph, "uridecodebin3")) {
+        gchar* uri = nullptr;
+        g_object_get(decoder, "uri", &uri, nullptr);
+        sources.emplace_back(uri ? uri : "");
+        g_free(uri);
+    }
+    EXPECT_EQ(sources.size(), 2u);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), addedUri), sources.end());
+    g_free(addedUri);
+    EXPECT_EQ(elementsMadeBy(graph, "wavparse").size(), 1u);
     EXPECT_EQ(Nerla_ChannelAddFile(channel, fixture("not-media.mp4").c_str(), 0), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_FORMAT);
     EXPECT_EQ(Nerla_StreamFree(channel), 1);

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "graph/media_timer.h"
@@ -58,6 +57,18 @@ struct Ticks {
     }
 };
 
+// Lets `n` ticks of a second timer of `period` ms pass: proof that at least
+// that long went by with timer threads running, for checks that something
+// did not happen.
+void letTicksPass(uint32_t period, size_t n) {
+    Ticks witness;
+    IWinMediaTimer timer;
+    timer.SetCallback(&Ticks::onTick, &witness);
+    ASSERT_EQ(timer.Start(period), 1);
+    ASSERT_TRUE(witness.waitFor(n));
+    timer.Stop();
+}
+
 TEST(PlayTimer, PeriodsOutsideTheRangeAreRefused) {
     struct Case {
         uint32_t period;
@@ -96,7 +107,7 @@ TEST(PlayTimer, TicksEveryPeriodWithItsArgumentUntilStopped) {
     for (size_t k = 0; k < 20; ++k) {
         EXPECT_GE(ticks.times[k] - started, std::chrono::milliseconds(10 * (k + 1)));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    letTicksPass(10, 5);
     EXPECT_EQ(ticks.count(), stopped);  // nothing after Stop returned
     EXPECT_EQ(timer.Stop(), 0);
     // It starts again after a stop.
@@ -125,7 +136,7 @@ TEST(PlayTimer, StopsAndDiesInsideItsOwnCallback) {
         timer.SetCallback(&Ticks::onTick, &ticks);
         ASSERT_EQ(timer.Start(2), 1);
         ASSERT_TRUE(ticks.waitFor(3));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        letTicksPass(2, 15);
         EXPECT_EQ(ticks.count(), 3u);
         EXPECT_FALSE(timer.running());
         EXPECT_EQ(timer.Stop(), 0);
@@ -138,7 +149,7 @@ TEST(PlayTimer, StopsAndDiesInsideItsOwnCallback) {
         ticks.owned->SetCallback(&Ticks::onTick, &ticks);
         ASSERT_EQ(ticks.owned->Start(2), 1);
         ASSERT_TRUE(ticks.waitFor(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        letTicksPass(2, 15);
         EXPECT_EQ(ticks.count(), 2u);
     }
 }
@@ -152,7 +163,7 @@ TEST(PlayTimer, DestructorStopsARunningTimer) {
         ASSERT_TRUE(ticks.waitFor(2));
     }
     const size_t after = ticks.count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    letTicksPass(1, 30);
     EXPECT_EQ(ticks.count(), after);
 }
 
@@ -160,7 +171,7 @@ TEST(PlayTimer, RunsWithoutACallback) {
     Ticks ticks;
     IWinMediaTimer timer;
     ASSERT_EQ(timer.Start(1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    letTicksPass(1, 10);                        // it ticks a while with none
     timer.SetCallback(&Ticks::onTick, &ticks);  // set while running
     EXPECT_TRUE(ticks.waitFor(2));
     timer.SetCallback(nullptr, nullptr);

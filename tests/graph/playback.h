@@ -35,10 +35,6 @@ inline bool pumpUntil(const std::function<bool()>& done,
     return true;
 }
 
-inline void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
-}
-
 struct SyncCall {
     int receiver;  // which of the recording callbacks was called
     NerlaHandle channel;

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -15,7 +16,6 @@
 namespace {
 
 using playback::fixture;
-using playback::pumpFor;
 using playback::pumpUntil;
 using playback::SyncCall;
 using playback::SyncLog;
@@ -46,16 +46,70 @@ double positionMs(NerlaHandle channel) {
     return Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS);
 }
 
-// Waits, without dispatching graph events, until the pipeline has played to
-// its end and posted it.
-void playToTheEndUnseen(NerlaHandle channel) {
-    const double length = Nerla_ChannelGetLength(channel, NERLA_UNIT_MILLISECONDS);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (positionMs(channel) < length - 1.0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(10));
+// Sees a pipeline post its end of stream on its bus, before any main loop
+// dispatches it: a tracer's hooks around every message post.
+struct EndWatch {
+    GstTracer parent;
+};
+struct EndWatchClass {
+    GstTracerClass parent;
+};
+
+G_DEFINE_TYPE(EndWatch, end_watch, GST_TYPE_TRACER)
+
+std::atomic<GstElement*> g_watchedPipeline{nullptr};
+std::atomic<bool> g_endPosted{false};
+thread_local bool t_postingEnd = false;
+
+void beforePost(GObject*, GstClockTime, GstElement* element, GstMessage* message) {
+    t_postingEnd =
+        element == g_watchedPipeline.load() && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+}
+
+void afterPost(GObject*, GstClockTime, GstElement* element, gboolean) {
+    if (t_postingEnd && element == g_watchedPipeline.load()) {
+        g_endPosted.store(true);
     }
-    ASSERT_GE(positionMs(channel), length - 1.0);
-    std::this_thread::sleep_for(milliseconds(500));
+    t_postingEnd = false;
+}
+
+void end_watch_class_init(EndWatchClass*) {}
+
+void end_watch_init(EndWatch* self) {
+    gst_tracing_register_hook(GST_TRACER(self), "element-post-message-pre",
+                              G_CALLBACK(&beforePost));
+    gst_tracing_register_hook(GST_TRACER(self), "element-post-message-post",
+                              G_CALLBACK(&afterPost));
+}
+
+// Watches `channel`'s pipeline for its end from now on.
+void watchForTheEnd(NerlaHandle channel) {
+    static GObject* const tracer =
+        static_cast<GObject*>(g_object_new(end_watch_get_type(), nullptr));
+    (void)tracer;
+    g_endPosted.store(false);
+    g_watchedPipeline.store(static_cast<GstElement*>(Nerla_GetGraph(channel)));
+}
+
+// Plays `channel` to its end and waits, without dispatching graph events,
+// until the pipeline has posted that end.
+void playToTheEndUnseen(NerlaHandle channel) {
+    watchForTheEnd(channel);
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!g_endPosted.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_TRUE(g_endPosted.load());
+    g_watchedPipeline.store(nullptr);
+}
+
+// Dispatches every event already queued for the thread's main context: what
+// was posted before is handled when this returns.
+void dispatchPending() {
+    while (g_main_context_pending(nullptr)) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
 }
 
 TEST_F(SyncEvents, EndOfStreamWithAndWithoutLoop) {
@@ -79,9 +133,8 @@ TEST_F(SyncEvents, EndOfStreamWithAndWithoutLoop) {
         ASSERT_EQ(Nerla_ChannelSetPosition(channel, 2500, NERLA_UNIT_MILLISECONDS), 1);
         ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
         ASSERT_TRUE(pumpUntil([] { return log().count(NERLA_SYNC_END) > 0; }));
-        pumpFor(milliseconds(200));
-        ASSERT_EQ(log().calls().size(), 1u);
         const SyncCall end = log().calls()[0];
+        EXPECT_EQ(end.type, static_cast<uint32_t>(NERLA_SYNC_END));
         EXPECT_EQ(end.receiver, 1);
         EXPECT_EQ(end.channel, channel);
         EXPECT_EQ(end.data1, 0u);
@@ -97,6 +150,9 @@ TEST_F(SyncEvents, EndOfStreamWithAndWithoutLoop) {
             EXPECT_GE(positionMs(channel), 3000.0);  // a normal end is not rewound
         }
         EXPECT_EQ(Nerla_ChannelGetState(channel), c.state);
+        // Looped or stopped since: a second end would have come by now.
+        dispatchPending();
+        EXPECT_EQ(log().calls().size(), 1u);
         EXPECT_EQ(Nerla_StreamFree(channel), 1);
     }
 }
@@ -176,22 +232,29 @@ TEST_F(SyncEvents, CompletedPausesOnly) {
     ASSERT_NE(channel, 0u);
     Nerla_ChannelSetCallbackSync(channel, &SyncLog::first);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    pumpFor(milliseconds(200));
+    ASSERT_TRUE(pumpUntil([&] { return positionMs(channel) > 100.0; }));
     ASSERT_EQ(Nerla_ChannelPause(channel), 1);
     ASSERT_TRUE(pumpUntil([] { return log().count(NERLA_SYNC_PAUSED) == 1; }));
     // Seeking while paused, stopping and playing are no pauses.
     Nerla_ChannelSetPosition(channel, 500, NERLA_UNIT_MILLISECONDS);
     Nerla_ChannelPlay(channel);
-    pumpFor(milliseconds(100));
+    ASSERT_TRUE(pumpUntil([&] { return positionMs(channel) > 600.0; }));
     Nerla_ChannelStop(channel);
     Nerla_ChannelPlay(channel);
-    pumpFor(milliseconds(300));
-    EXPECT_EQ(log().count(NERLA_SYNC_PAUSED), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return positionMs(channel) > 300.0; }));
+    // A real pause: its event comes after anything the calls above posted,
+    // and it is the second.
     ASSERT_EQ(Nerla_ChannelPause(channel), 1);
-    ASSERT_TRUE(pumpUntil([] { return log().count(NERLA_SYNC_PAUSED) == 2; }));
-    for (const SyncCall& call : log().calls()) {
+    ASSERT_TRUE(pumpUntil([] { return log().count(NERLA_SYNC_PAUSED) >= 2; }));
+    dispatchPending();
+    EXPECT_EQ(log().count(NERLA_SYNC_PAUSED), 2u);
+    const std::vector<SyncCall> calls = log().calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const SyncCall& call : calls) {
         EXPECT_EQ(call, (SyncCall{1, channel, NERLA_SYNC_PAUSED, 0, 0, call.position}));
     }
+    // The second pause came after the replay from 0 had passed 300 ms.
+    EXPECT_GE(calls[1].position, 300.0 * 10'000);
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
 }
 
@@ -239,11 +302,10 @@ TEST_F(SyncEvents, FreedWhileTheEndIsQueued) {
     ASSERT_NE(channel, 0u);
     Nerla_ChannelSetCallbackSync(channel, &SyncLog::first);
     ASSERT_EQ(Nerla_ChannelSetPosition(channel, 2600, NERLA_UNIT_MILLISECONDS), 1);
-    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     playToTheEndUnseen(channel);
     EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_PLAYING);
     ASSERT_EQ(Nerla_StreamFree(channel), 1);
-    pumpFor(milliseconds(300));  // the queued end must not reach the freed channel
+    dispatchPending();  // the queued end must not reach the freed channel
     EXPECT_TRUE(log().calls().empty());
 }
 
@@ -255,7 +317,7 @@ TEST_F(SyncEvents, FreedFromInsideTheEndCallback) {
     ASSERT_EQ(Nerla_ChannelSetPosition(channel, 2700, NERLA_UNIT_MILLISECONDS), 1);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     ASSERT_TRUE(pumpUntil([] { return !log().calls().empty(); }));
-    pumpFor(milliseconds(200));
+    dispatchPending();
     EXPECT_EQ(log().calls().size(), 1u);
     EXPECT_EQ(Nerla_ChannelGetState(channel), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
@@ -268,11 +330,10 @@ TEST_F(SyncEvents, SeekWhileTheEndIsQueued) {
     ASSERT_NE(channel, 0u);
     Nerla_ChannelSetCallbackSync(channel, &SyncLog::first);
     ASSERT_EQ(Nerla_ChannelSetPosition(channel, 2600, NERLA_UNIT_MILLISECONDS), 1);
-    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     playToTheEndUnseen(channel);
     // The host seeks back before its loop has seen the end: that end is gone.
     ASSERT_EQ(Nerla_ChannelSetPosition(channel, 1000, NERLA_UNIT_MILLISECONDS), 1);
-    pumpFor(milliseconds(300));
+    dispatchPending();
     EXPECT_TRUE(log().calls().empty());
     EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_PLAYING);
     EXPECT_GE(positionMs(channel), 1000.0);
@@ -297,7 +358,7 @@ TEST_F(SyncEvents, LostOutputDevice) {
         "pactl load-module module-null-sink sink_name=nerla_sink_b >/dev/null && "
         "pactl set-default-sink nerla_sink_a");
     ASSERT_TRUE(pumpUntil([] { return !log().calls().empty(); }));
-    pumpFor(milliseconds(200));
+    dispatchPending();
     ASSERT_EQ(log().calls().size(), 1u);
     EXPECT_EQ(log().calls()[0].type, static_cast<uint32_t>(NERLA_SYNC_PAUSED));
     EXPECT_EQ(log().calls()[0].data1, 0u);

@@ -3,11 +3,13 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "frame/channel_list.h"
 #include "graph/direct_show.h"
@@ -37,13 +39,12 @@ GstState pipelineState(NerlaHandle channel) {
     return state;
 }
 
-// The pipeline's own duration in media time, next to which the units are checked.
-double pipelineDuration(NerlaHandle channel) {
-    gint64 nanos = -1;
-    gst_element_query_duration(static_cast<GstElement*>(Nerla_GetGraph(channel)), GST_FORMAT_TIME,
-                               &nanos);
-    return static_cast<double>(nanos / 100);
-}
+// The length of sbs.mp4 in media time, as the fixture script makes it: 75
+// frames at 25 a second and 129 blocks of 1024 samples at 44.1 kHz, which the
+// AAC encoder's delay and padding make 3.0184 s in the container.
+constexpr double kSbsLength = 30'184'000.0;
+// One millisecond: what a different muxer's rounding could change.
+constexpr double kLengthTolerance = 10'000.0;
 
 enum class Op { Play, Pause, Stop };
 
@@ -137,8 +138,8 @@ TEST_F(Transport, StaleHandles) {
 TEST_F(Transport, LengthAndPositionInEveryUnit) {
     const NerlaHandle channel = open("sbs.mp4");  // 25 frames a second
     ASSERT_NE(channel, 0u);
-    const double t = pipelineDuration(channel);
-    ASSERT_GT(t, 30'000'000.0);
+    const double t = Nerla_ChannelGetLength(channel, NERLA_UNIT_MEDIA_TIME);
+    ASSERT_NEAR(t, kSbsLength, kLengthTolerance);
     // 1.9876543 s: accurate seeks land on it exactly.
     ASSERT_EQ(Nerla_ChannelSetPositionVB(channel, 19'876'543, 0, NERLA_UNIT_MEDIA_TIME), 1);
     struct Case {
@@ -176,7 +177,7 @@ TEST_F(Transport, FramesNeedAVideoRendererAndDefaultTo25) {
     Nerla_ChannelPause(audio);
     EXPECT_EQ(Nerla_ChannelSetPosition(audio, 10, NERLA_UNIT_FRAMES), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_POSITION);
-    EXPECT_NEAR(Nerla_ChannelGetLength(audio, NERLA_UNIT_SECONDS), 3.0, 0.1);
+    EXPECT_NEAR(Nerla_ChannelGetLength(audio, NERLA_UNIT_SECONDS), 132096.0 / 44100.0, 1e-4);
 
     // A stream that states no rate (it has 10 frames a second) counts 25.
     const NerlaHandle noRate = open("no-rate.mkv");
@@ -239,24 +240,56 @@ TEST_F(Transport, SeeksInEveryStateLandWhereAsked) {
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
 }
 
-// Sums the stream time of the buffers that reach a pad.
+// Sums the stream time of the buffers that reach a pad, and finds the
+// running time at which the last of them ends: the time a sink takes to play
+// them, whatever the machine's load.
 class FlowMeter {
   public:
     explicit FlowMeter(GstPad* pad) : pad_(GST_PAD(gst_object_ref(pad))) {
+        gst_segment_init(&segment_, GST_FORMAT_TIME);
+        if (GstEvent* sticky = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+            gst_event_copy_segment(sticky, &segment_);
+            gst_event_unref(sticky);
+        }
         probe_ =
-            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &FlowMeter::onBuffer, this, nullptr);
+            gst_pad_add_probe(pad,
+                              static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                           GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                              &FlowMeter::onData, this, nullptr);
     }
     ~FlowMeter() {
         gst_pad_remove_probe(pad_, probe_);
         gst_object_unref(pad_);
     }
     double seconds() const { return static_cast<double>(nanos_.load()) / GST_SECOND; }
+    double runningEnd() const {
+        std::lock_guard guard(lock_);
+        return static_cast<double>(runningEnd_) / GST_SECOND;
+    }
 
   private:
-    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
-        const GstClockTime duration = GST_BUFFER_DURATION(GST_PAD_PROBE_INFO_BUFFER(info));
+    static GstPadProbeReturn onData(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<FlowMeter*>(data);
+        std::lock_guard guard(self->lock_);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                gst_event_copy_segment(event, &self->segment_);
+            }
+            return GST_PAD_PROBE_OK;
+        }
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+        const GstClockTime pts = GST_BUFFER_PTS(buffer);
         if (GST_CLOCK_TIME_IS_VALID(duration)) {
-            static_cast<FlowMeter*>(self)->nanos_ += duration;
+            self->nanos_ += duration;
+            if (GST_CLOCK_TIME_IS_VALID(pts)) {
+                const GstClockTime end =
+                    gst_segment_to_running_time(&self->segment_, GST_FORMAT_TIME, pts + duration);
+                if (GST_CLOCK_TIME_IS_VALID(end)) {
+                    self->runningEnd_ = std::max(self->runningEnd_, end);
+                }
+            }
         }
         return GST_PAD_PROBE_OK;
     }
@@ -264,16 +297,10 @@ class FlowMeter {
     GstPad* pad_;
     gulong probe_ = 0;
     std::atomic<guint64> nanos_{0};
+    mutable std::mutex lock_;
+    GstSegment segment_;
+    GstClockTime runningEnd_ = 0;
 };
-
-// Seconds of the pipeline's clock since it started playing.
-double runningTime(NerlaHandle channel) {
-    auto* pipeline = static_cast<GstElement*>(Nerla_GetGraph(channel));
-    GstClock* clock = gst_pipeline_get_clock(GST_PIPELINE(pipeline));
-    const GstClockTime now = gst_clock_get_time(clock);
-    gst_object_unref(clock);
-    return static_cast<double>(now - gst_element_get_base_time(pipeline)) / GST_SECOND;
-}
 
 TEST_F(Transport, RateIsASeekThatAudioFollows) {
     const NerlaHandle channel = open("sbs.mp4");
@@ -293,23 +320,18 @@ TEST_F(Transport, RateIsASeekThatAudioFollows) {
     ASSERT_EQ(Nerla_ChannelSetPosition(channel, 0, NERLA_UNIT_MILLISECONDS), 1);
     EXPECT_EQ(target->GetRate(), 2.0);
 
-    // Play to the end; the pipeline's clock tells how long that took.
+    // Play to the end: all the sound reaches the audio renderer (none is
+    // dropped), timed to play in half its length.
     FlowMeter audio(target->withAudioRenderer(
         [](nerla::IAudioRenderer2* renderer) { return renderer->sinkPad(); }));
-    double endRunningTime = 0.0;
-    double endPosition = 0.0;
-    playback::SyncLog::instance().onCall([&](const playback::SyncCall& call) {
-        endRunningTime = runningTime(call.channel);
-        endPosition = call.position / 10'000'000;
-    });
+    playback::SyncLog::instance().clear();
     Nerla_ChannelSetCallbackSync(channel, &playback::SyncLog::first);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    ASSERT_TRUE(playback::pumpUntil([&] { return endRunningTime > 0.0; }));
-    playback::SyncLog::instance().onCall(nullptr);
-    EXPECT_NEAR(endPosition / endRunningTime, 2.0, 0.2);
-    // Audio is not dropped: all of it reached the audio renderer, at twice the pace.
+    ASSERT_TRUE(playback::pumpUntil(
+        [&] { return playback::SyncLog::instance().count(NERLA_SYNC_END) > 0; }));
+    EXPECT_NEAR(playback::SyncLog::instance().calls()[0].position, kSbsLength, kLengthTolerance);
     EXPECT_NEAR(audio.seconds(), 3.0, 0.1);
-    EXPECT_NEAR(audio.seconds() / endRunningTime, 2.0, 0.2);
+    EXPECT_NEAR(audio.runningEnd(), audio.seconds() / 2.0, 0.05);
     EXPECT_EQ(target->GetRate(), 2.0);
     target = {};
     EXPECT_EQ(Nerla_StreamFree(channel), 1);

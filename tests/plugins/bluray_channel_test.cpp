@@ -21,6 +21,7 @@ void NERLA_CALL onSync(NerlaHandle, uint32_t type, uintptr_t, uintptr_t) {
 }
 
 TEST(BlurayChannel, PlaysBothClipsAsOneMedium) {
+    gEnds = 0;
     ASSERT_EQ(Nerla_Init(0, 0), 1);
     fixture::TempDir dir;
     const std::filesystem::path streams = dir.path() / "BDMV" / "STREAM";

@@ -93,9 +93,11 @@ TEST_F(RendererTest, ExtraWindowShowsTheVideoToo) {
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     EXPECT_TRUE(main.waitForPair());
     EXPECT_TRUE(extra.waitForPair());
-    // The main window is unaffected by removing the extra one.
+    // The main window is unaffected by removing the extra one: painted
+    // over, it shows new pictures.
     EXPECT_EQ(Nerla_ChannelRemoveWindow(channel, id), 1);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    ASSERT_TRUE(main.paint(Rgb{0, 255, 0}));
     EXPECT_TRUE(main.waitForPair());
 }
 

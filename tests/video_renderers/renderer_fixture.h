@@ -83,6 +83,10 @@ class TestWindow {
     bool waitFor(const std::function<bool(const std::function<Rgb(int, int)>&)>& check,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+    // Covers the window's pixels with `colour`, so that a picture seen
+    // afterwards was drawn afterwards; true when the colour shows.
+    bool paint(Rgb colour);
+
     // Left half red and right half blue, over most of each half.
     bool waitForPair() {
         return waitFor([this](const auto& pixel) {

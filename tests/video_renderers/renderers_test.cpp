@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "error_preset.h"
 #include "renderer_fixture.h"
 #include "video/renderer/basic_video_renderer.h"
 #include "video/renderer/evr_renderer.h"
@@ -276,22 +277,25 @@ TEST_F(RendererTest, MediumWithoutVideoAnswersNoVideo) {
     const NerlaHandle channel = open("audio.wav", 4);
     ASSERT_NE(channel, 0u);
     EXPECT_EQ(rendererOf(channel), nullptr);
-    const auto expectNoVideo = [](auto result, auto expected, const char* what) {
-        EXPECT_EQ(result, expected) << what;
+    const auto expectNoVideo = [](auto call, auto expected, const char* what) {
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE) << what;
+        EXPECT_EQ(call(), expected) << what;
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOVIDEO) << what;
     };
-    expectNoVideo(Nerla_ChannelSetWindow(channel, 0, 0), 1, "set window");
-    expectNoVideo(Nerla_ChannelResizeWindow(channel, 0, 0, 0, 10, 10), 1, "resize");
-    expectNoVideo(Nerla_ChannelRepaint(channel, 0, 0, 0), 1, "repaint");
-    expectNoVideo(Nerla_ChannelGetBitmap(channel, 0), static_cast<NerlaBitmap*>(nullptr), "bitmap");
+    expectNoVideo([&] { return Nerla_ChannelSetWindow(channel, 0, 0); }, 1, "set window");
+    expectNoVideo([&] { return Nerla_ChannelResizeWindow(channel, 0, 0, 0, 10, 10); }, 1, "resize");
+    expectNoVideo([&] { return Nerla_ChannelRepaint(channel, 0, 0, 0); }, 1, "repaint");
+    expectNoVideo([&] { return Nerla_ChannelGetBitmap(channel, 0); },
+                  static_cast<NerlaBitmap*>(nullptr), "bitmap");
     NerlaOverlayBitmap overlay{};
-    expectNoVideo(Nerla_ChannelOverlayBMP(channel, 0, &overlay), 0, "overlay");
+    expectNoVideo([&] { return Nerla_ChannelOverlayBMP(channel, 0, &overlay); }, 0, "overlay");
     NerlaColorRange range{0, 0, 0, 0, 1};
-    expectNoVideo(Nerla_ChannelColorRange(channel, 0, 1, &range), 0, "range");
-    expectNoVideo(Nerla_ChannelSetColorValue(channel, 0, 1, 0.0f), 0, "colour");
-    expectNoVideo(Nerla_ChannelAddWindow(channel, 0, 6), 0u, "add window");
-    expectNoVideo(Nerla_ChannelRemoveWindow(channel, 1024), 0, "remove window");
+    expectNoVideo([&] { return Nerla_ChannelColorRange(channel, 0, 1, &range); }, 0, "range");
+    expectNoVideo([&] { return Nerla_ChannelSetColorValue(channel, 0, 1, 0.0f); }, 0, "colour");
+    expectNoVideo([&] { return Nerla_ChannelAddWindow(channel, 0, 6); }, 0u, "add window");
+    expectNoVideo([&] { return Nerla_ChannelRemoveWindow(channel, 1024); }, 0, "remove window");
     // Unknown channels stay unknown.
+    ASSERT_EQ(error_preset::presetError(channel), NERLA_ERROR_ILLPARAM);
     EXPECT_EQ(Nerla_ChannelGetBitmap(channel + 1000, 0), nullptr);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
 }

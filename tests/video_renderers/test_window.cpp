@@ -25,6 +25,32 @@ TestWindow::~TestWindow() {
     }
 }
 
+bool TestWindow::paint(Rgb colour) {
+    auto* display = static_cast<Display*>(display_);
+    if (!display) {
+        return false;
+    }
+    GC gc = XCreateGC(display, static_cast<Window>(window_), 0, nullptr);
+    XSetForeground(display, gc,
+                   (static_cast<unsigned long>(colour.r) << 16) |
+                       (static_cast<unsigned long>(colour.g) << 8) |
+                       static_cast<unsigned long>(colour.b));
+    XFillRectangle(display, static_cast<Window>(window_), gc, 0, 0, static_cast<unsigned>(width_),
+                   static_cast<unsigned>(height_));
+    XFreeGC(display, gc);
+    XSync(display, False);
+    XImage* image =
+        XGetImage(display, static_cast<Window>(window_), 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!image) {
+        return false;
+    }
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return near(Rgb{static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+                    static_cast<int>(value & 0xff)},
+                colour, 0);
+}
+
 bool TestWindow::waitFor(const std::function<bool(const std::function<Rgb(int, int)>&)>& check,
                          std::chrono::milliseconds timeout) {
     auto* display = static_cast<Display*>(display_);

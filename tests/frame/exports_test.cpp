@@ -1,0 +1,104 @@
+// Every function the public header declares resolves from the built
+// library, so the header promises nothing the library lacks. The families
+// not built yet stand in one list; building one removes its names here.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+// Declared in include/nerla.h, not in the library yet.
+const std::set<std::string> kNotBuiltYet = {
+    // Memory, user-callback and user-renderer streams, custom renderers
+    "Nerla_StreamCreateFileMem",
+    "Nerla_StreamCreateFileUser",
+    "Nerla_StreamCreateUserRenderer",
+    "Nerla_SetCustomVRendData",
+    "Nerla_SetCustomVRendData2",
+    // Streams, filters and subtitles
+    "Nerla_ChannelStreamsCount",
+    "Nerla_ChannelGetStream",
+    "Nerla_ChannelEnumerateStreams",
+    "Nerla_ChannelEnableStream",
+    "Nerla_ChannelGetConnectedFilters",
+    "Nerla_ShowFilterPropertyPage",
+    "Nerla_ChannelLoadSubtitle",
+    // DVD
+    "Nerla_StreamCreateDVD",
+    "Nerla_DVDChannelMenu",
+    "Nerla_DVDGetProperty",
+    "Nerla_DVDSetProperty",
+    // Capture devices
+    "Nerla_CaptureCreate",
+    "Nerla_CaptureGetDevices",
+    "Nerla_CaptureDeviceProfiles",
+    "Nerla_CameraControlGetProp",
+    "Nerla_CameraControlGetRange",
+    "Nerla_CameraControlSetProp",
+    // Mixing
+    "Nerla_SetMixingWindow",
+    "Nerla_MixGetLayerAlpha",
+    "Nerla_MixSetLayerAlpha",
+    "Nerla_MixLayerResize",
+    // Encoders
+    "Nerla_EncoderRemoveClock",
+    "Nerla_GetAudioEncoders",
+    "Nerla_GetVideoEncoders",
+    "Nerla_WAVEncoderCreate",
+    "Nerla_WavEncoderWrite",
+    "Nerla_WavEncoderClose",
+    // Picture conversion
+    "Nerla_RGB32Convert",
+    "Nerla_RGB32ConvertCreate",
+    "Nerla_RGB32ConvertClose",
+    "Nerla_RGB32ToHBitmap",
+    // Virtual camera feed
+    "VideoCap_GetWidth",
+    "VideoCap_GetHeight",
+    "VideoCap_SetUserDraw",
+    "VideoCap_PushVideoData",
+};
+
+// The names of the functions the header declares.
+std::set<std::string> declaredFunctions() {
+    std::ifstream header(NERLA_HEADER);
+    const std::string text((std::istreambuf_iterator<char>(header)),
+                           std::istreambuf_iterator<char>());
+    const std::regex declaration(R"(NERLA_API[^;(]*NERLA_CALL\s+([A-Za-z_]\w*)\s*\()");
+    std::set<std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+        names.insert((*it)[1].str());
+    }
+    return names;
+}
+
+TEST(Exports, EveryDeclaredFunctionResolves) {
+    const std::set<std::string> declared = declaredFunctions();
+    // Library, configuration, streams, transport, audio, video, utilities:
+    // far more than the list above.
+    ASSERT_GT(declared.size(), kNotBuiltYet.size() + 40);
+    void* library = dlopen(NERLA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const std::string& name : declared) {
+        const bool resolved = dlsym(library, name.c_str()) != nullptr;
+        if (kNotBuiltYet.count(name) != 0) {
+            // Built now: its name leaves the list.
+            EXPECT_FALSE(resolved) << name << " is built: remove it from kNotBuiltYet";
+        } else {
+            EXPECT_TRUE(resolved) << name << " is declared but not in the library";
+        }
+    }
+    // The list names only what the header declares.
+    for (const std::string& name : kNotBuiltYet) {
+        EXPECT_EQ(declared.count(name), 1u) << name << " is not declared";
+    }
+    dlclose(library);
+}
+
+}  // namespace
