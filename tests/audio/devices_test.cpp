@@ -314,9 +314,8 @@ double runningSeconds(NerlaHandle channel) {
     return static_cast<double>(now - gst_element_get_base_time(pipeline)) / GST_SECOND;
 }
 
-TEST_F(AudioDevices, TheNullRendererKeepsPace) {
-    const NerlaHandle channel = open(NERLA_AUDIO_RENDERER_NULL);
-    ASSERT_NE(channel, 0u);
+// Plays audio.wav's 3 seconds on `channel` at real-time pace.
+void expectRealTimePace(NerlaHandle channel) {
     const auto start = Clock::now();
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     // Not slower than real time: half way, the position keeps up with the
@@ -332,6 +331,12 @@ TEST_F(AudioDevices, TheNullRendererKeepsPace) {
     // Never faster than real time: a busy machine only makes it later.
     ASSERT_TRUE(waitUntil([&] { return positionMs(channel) >= 2950.0; }));
     EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.8);
+}
+
+TEST_F(AudioDevices, TheNullRendererKeepsPace) {
+    const NerlaHandle channel = open(NERLA_AUDIO_RENDERER_NULL);
+    ASSERT_NE(channel, 0u);
+    expectRealTimePace(channel);
     Nerla_StreamFree(channel);
 }
 
@@ -371,17 +376,7 @@ TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
         Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER, choice);
         const NerlaHandle channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
         ASSERT_NE(channel, 0u) << Nerla_ErrorGetCode();
-        const auto start = Clock::now();
-        ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-        double behind = -1.0;
-        ASSERT_TRUE(waitUntil([&] {
-            const double position = positionMs(channel) / 1000.0;
-            behind = runningSeconds(channel) - position;
-            return position >= 1.5;
-        }));
-        EXPECT_LT(behind, 0.75);  // keeps real-time pace
-        ASSERT_TRUE(waitUntil([&] { return positionMs(channel) >= 2950.0; }));
-        EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 2.8);
+        expectRealTimePace(channel);
         Nerla_StreamFree(channel);
     }
     Nerla_Free();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -25,44 +26,15 @@ constexpr long kBinAfter = 93;   // 2000 Hz
 // The spectrum covers 46 ms from the position, which is read around it.
 constexpr double kTolerance = 0.15;
 
-void put16(std::FILE* f, uint16_t v) {
-    std::fputc(v & 0xFF, f);
-    std::fputc(v >> 8, f);
-}
-void put32(std::FILE* f, uint32_t v) {
-    put16(f, static_cast<uint16_t>(v & 0xFFFF));
-    put16(f, static_cast<uint16_t>(v >> 16));
-}
-
 // 16-bit mono: 440 Hz until kChange, then 2000 Hz.
 std::string writeToneChange() {
-    const std::string path = testing::TempDir() + "tone-change.wav";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        return {};
-    }
-    const auto frames = static_cast<uint32_t>(kSeconds * kRate);
-    std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36 + frames * 2);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(f, 16);
-    put16(f, 1);  // PCM
-    put16(f, 1);
-    put32(f, kRate);
-    put32(f, kRate * 2);
-    put16(f, 2);
-    put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    put32(f, frames * 2);
     double phase = 0.0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double frequency = static_cast<double>(i) / kRate < kChange ? 440.0 : 2000.0;
-        phase += 2.0 * std::numbers::pi * frequency / kRate;
-        put16(f,
-              static_cast<uint16_t>(static_cast<int16_t>(std::lround(16000.0 * std::sin(phase)))));
-    }
-    std::fclose(f);
-    return path;
+    return testwav::write(
+        testing::TempDir() + "tone-change.wav", 1, kRate, kSeconds, [&](uint32_t i) {
+            const double frequency = static_cast<double>(i) / kRate < kChange ? 440.0 : 2000.0;
+            phase += 2.0 * std::numbers::pi * frequency / kRate;
+            return std::sin(phase);
+        });
 }
 
 TEST(PlayPosition, SpectrumChangesWhereThePositionSaysTheToneChanges) {

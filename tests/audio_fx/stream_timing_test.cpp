@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -279,46 +280,14 @@ TEST_F(StreamTiming, TempoKeepsSoundAndVideoInStep) {
     Nerla_StreamFree(channel);
 }
 
-void put16(std::FILE* f, uint16_t v) {
-    std::fputc(v & 0xFF, f);
-    std::fputc(v >> 8, f);
-}
-void put32(std::FILE* f, uint32_t v) {
-    put16(f, static_cast<uint16_t>(v & 0xFFFF));
-    put16(f, static_cast<uint16_t>(v >> 16));
-}
-
 // 16-bit stereo at 44.1 kHz: a 440 Hz tone for `toneSeconds`, then silence.
 std::string writeToneThenSilence(double toneSeconds, double seconds) {
     constexpr uint32_t kRate = 44100;
-    const std::string path = testing::TempDir() + "tone-then-silence.wav";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        return {};
-    }
-    const auto frames = static_cast<uint32_t>(seconds * kRate);
-    std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36 + frames * 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(f, 16);
-    put16(f, 1);  // PCM
-    put16(f, 2);
-    put32(f, kRate);
-    put32(f, kRate * 4);
-    put16(f, 4);
-    put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    put32(f, frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double v =
-            t < toneSeconds ? 16000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * t) : 0;
-        const auto s = static_cast<uint16_t>(static_cast<int16_t>(std::lround(v)));
-        put16(f, s);
-        put16(f, s);
-    }
-    std::fclose(f);
-    return path;
+    return testwav::write(
+        testing::TempDir() + "tone-then-silence.wav", 2, kRate, seconds, [&](uint32_t i) {
+            const double t = static_cast<double>(i) / kRate;
+            return t < toneSeconds ? std::sin(2.0 * std::numbers::pi * 440.0 * t) : 0.0;
+        });
 }
 
 // A seek from the tone into the silence: neither the echo's repeats nor the

@@ -48,7 +48,9 @@ TEST_P(SparseStream, PositionAndLevelsFollowTheSound) {
         ASSERT_EQ(Nerla_ChannelGetData(channel, spectrum.data(), NERLA_DATA_FFT2048), 2048);
         r.spectrumPeak = *std::max_element(spectrum.begin(), spectrum.end());
         readings.push_back(r);
-        playback::pumpFor(std::chrono::milliseconds(20));
+        // One reading every 20 ms or so; the events are dispatched between.
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_GT(readings.size(), 50u);
     EXPECT_LT(readings.front().position, kFirstMost);
