@@ -22,8 +22,10 @@ TMediaSession::TMediaSession(IPlayerView& view, TViewModeMenus& viewModes, QObje
 TMediaSession::~TMediaSession() = default;
 
 void TMediaSession::SetVolume(int level) {
+    const int previous = volume_;
     volume_ = std::clamp(level, 0, 100);
     Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VOLUME, static_cast<float>(volume_));
+    emit volumeChanged(volume_, volume_ != previous);
 }
 
 uint32_t TMediaSession::FlagsFor(uint32_t layout) const {

@@ -43,6 +43,7 @@ class TMediaSession : public QObject {
     // The preferences the follow-up reads ("Start files in fullscreen");
     // their first-start values until set.
     void SetPreferences(const TPreferencesState* prefs) { prefs_ = prefs; }
+    const TPreferencesState* prefs() const { return prefs_; }
     // The volume level 0..100, applied to every channel opened.
     int volume() const { return volume_; }
     void SetVolume(int level);
@@ -69,6 +70,8 @@ class TMediaSession : public QObject {
 
   signals:
     void channelChanged(NerlaHandle channel);
+    // The volume level was set; `differs` when it is not the previous one.
+    void volumeChanged(int level, bool differs);
 
   private:
     bool Opened(NerlaHandle created);

@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());
     auto* videoHost = new TFormVideoWindow(player->Panel1());
     player->SetVideoHost(videoHost);
+    player->SetFullScreenWindow(fullScreen.get());
+    player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
     settings.LoadMainSettings(*player);
     settings.LoadSettings(preferences->state(), &preferences->handlers());

@@ -66,6 +66,10 @@ key() {
 left="224 64 32" right="32 96 224"
 mono="108 91 91"
 
+# Windowed first: "Start files in fullscreen" off.
+mkdir -p "$XDG_CONFIG_HOME/corvane"
+printf '[Settings]\nVolume=100\nVideoModeOutput=0\nFullScreenMode=0\nMultiInstance=1\nVideoDecoder=-1\n' \
+  >"$XDG_CONFIG_HOME/corvane/zuvide.ini"
 "$corvane" -sbs "$fixtures/sbs-solid.mp4" &
 pid=$!
 wid=$(wait_window) || { fail "no player window"; exit 1; }

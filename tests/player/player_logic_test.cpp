@@ -521,9 +521,9 @@ void PlayerLogicTest::pluginFilesBesideTheProgram() {
     const QString installed =
         QDir::cleanPath(prefix.path() + "/bin/" + QStringLiteral(CORVANE_INSTALLED_PLUGINS)) + "/";
     QVERIFY(installed.startsWith(prefix.path() + "/"));
-    QCOMPARE(pluginFiles(prefix.path() + "/bin"),
-             (QStringList{installed + "Quarnex.so", installed + "Velmarc.so",
-                          installed + "Tirrow.so"}));
+    QCOMPARE(
+        pluginFiles(prefix.path() + "/bin"),
+        (QStringList{installed + "Quarnex.so", installed + "Velmarc.so", installed + "Tirrow.so"}));
 }
 
 void PlayerLogicTest::playlistFiles() {

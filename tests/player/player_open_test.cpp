@@ -3,10 +3,10 @@
 // files, the release before each open, the NVIDIA choice, the volume, the end.
 #include <QLabel>
 #include <QMenu>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include "PngSlider.h"
 
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
@@ -76,7 +76,7 @@ void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
 
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     QVERIFY(player_->ViewModeMenu()->isEnabled());
-    QCOMPARE(player_->Bar()->maximum(), 3);
+    QCOMPARE(player_->Bar()->Maximum(), 3);
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:03"));
     // Nothing enlarges the window again.
     QCoreApplication::processEvents();
@@ -104,7 +104,7 @@ void PlayerOpenTest::nextOpenReleasesTheChannelFirst() {
     // The release alone: seek bar and length label at 0.
     player_->session().Release();
     QCOMPARE(player_->session().channel(), 0u);
-    QCOMPARE(player_->Bar()->maximum(), 0);
+    QCOMPARE(player_->Bar()->Maximum(), 0);
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:00"));
     QVERIFY(!player_->streamsEnabled());
     QCOMPARE(Nerla_ChannelGetState(second), 0);
@@ -136,7 +136,7 @@ void PlayerOpenTest::nvidiaChoiceReachesExactlyOneOpen() {
 
 void PlayerOpenTest::restoredVolumeReachesTheFirstMedium() {
     player_->RestoreVolume(40);
-    QCOMPARE(player_->VolumeBar()->value(), 40);
+    QCOMPARE(player_->VolumeBar()->Value(), 40);
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     QCOMPARE(Nerla_ChannelGetAttribute(player_->session().channel(), NERLA_ATTRIB_VOLUME), 40.0f);
 }
@@ -164,7 +164,7 @@ void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     const NerlaHandle channel = player_->session().channel();
     player_->viewModes().ViewModeClick(12);
-    player_->VolumeBar()->setValue(55);
+    player_->VolumeBar()->SetValue(55);
     const QString path = config_.filePath(QStringLiteral("end.ini"));
     TSettings settings(path);
     player_->Shutdown(settings);
