@@ -47,6 +47,8 @@ class TMediaSession : public QObject {
     // The volume level 0..100, applied to every channel opened.
     int volume() const { return volume_; }
     void SetVolume(int level);
+    // The wheel in full screen: 3 per notch, up louder.
+    void WheelVolume(int notches) { SetVolume(volume_ + 3 * notches); }
 
     // The open flag word for a layout code, with the NVIDIA bit when checked.
     uint32_t FlagsFor(uint32_t layout) const;

@@ -52,6 +52,10 @@ void TTransport::Tick(const TChannelReading& reading) {
         view_.HideVideoHost();
     }
     const int64_t length = rounded(reading.length);
+    if (barMaximum_ == 0 && length > 0 && !reading.device) {
+        // A length the open did not know yet (some streams learn it while playing).
+        view_.ShowLength(length);
+    }
     if (reading.state == NERLA_STATE_PAUSED) {
         if (reading.device) {
             view_.SetProgress(TProgressState::None, 0, 0);

@@ -46,6 +46,8 @@ class ITransportView {
     // No channel: background picture, zero times, play button 0, host hidden.
     virtual void ShowEmpty() = 0;
     virtual void HideVideoHost() = 0;
+    // The seek bar's maximum and the length label.
+    virtual void ShowLength(int64_t seconds) = 0;
     virtual void SetBarValue(int64_t seconds) = 0;   // moves the seek bar, no seek
     virtual void ShowPosition(int64_t seconds) = 0;  // Label1
     virtual void SetPlayButton(int state) = 0;

@@ -496,10 +496,15 @@ bool TFormPlayer::DvdAndSeekKey(int key) {
 }
 
 void TFormPlayer::WheelVolume(int notches) {
-    session_->SetVolume(session_->volume() + 3 * notches);
+    session_->WheelVolume(notches);
 }
 
 void TFormPlayer::keyPressEvent(QKeyEvent* event) {
+    // The full-screen window's Esc, should the key reach this window.
+    if (event->key() == Qt::Key_Escape && fullScreen()) {
+        emit videoWindow_->escape();
+        return;
+    }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         if (!event->isAutoRepeat()) {
             transport_->PlayPause(session_->channel());

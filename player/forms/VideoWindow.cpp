@@ -9,7 +9,7 @@
 TVideoWindow::TVideoWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("VideoWindow"));
-    setWindowTitle(QStringLiteral("Tavvo-Video Player"));
+    setWindowTitle(QStringLiteral("Full screen"));
     setStyleSheet(QStringLiteral("background-color: #000000;"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

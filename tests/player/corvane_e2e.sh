@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 wait_window() {
   local id
   for _ in $(seq 400); do
-    id=$(xdotool search --pid "$pid" --name "Tavvo-Video Player" 2>/dev/null | head -1)
+    id=$(xdotool search --pid "$pid" --name '^Tavvo-Video Player$' 2>/dev/null | head -1)
     [ -n "$id" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return 0; }
     sleep 0.05
   done
