@@ -3,9 +3,9 @@
 # on a side-by-side clip whose halves are two solid colours, press the
 # view-mode keys, read the video area's colour off screenshots of the window,
 # close the window and read the settings file; then a sound-only file.
-#   corvane_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW FIXTURES SHOTS_DIR
+#   corvane_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW CURSOR_PROBE FIXTURES SHOTS_DIR
 set -uo pipefail
-corvane=$1 probe=$2 close_window=$3 fixtures=$4 shots=$5
+corvane=$1 probe=$2 close_window=$3 cursor_probe=$4 fixtures=$5 shots=$6
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 export XDG_CONFIG_HOME=$(mktemp -d)
@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 wait_window() {
   local id
   for _ in $(seq 400); do
-    id=$(xdotool search --pid "$pid" --name '^Tavvo-Video Player$' 2>/dev/null | head -1)
+    id=$(xdotool search --all --pid "$pid" --name '^Tavvo-Video Player$' 2>/dev/null | head -1)
     [ -n "$id" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return 0; }
     sleep 0.05
   done
@@ -96,6 +96,79 @@ grep -qx 'Volume=100' "$ini" || fail "zuvide.ini has no Volume=100"
 pid=$!
 wid=$(wait_window) || { fail "no player window at the second start"; exit 1; }
 shot 6-restored-monochrome $mono
+"$close_window" "$wid"
+wait "$pid"
+pid=
+
+# Full screen: on at the first start, so the clip opens in it. The pointer
+# hides after two seconds without movement; Esc comes back to the window,
+# a double-click on the video goes full screen and another one back.
+rm -f "$XDG_CONFIG_HOME/corvane/zuvide.ini"
+"$corvane" -sbs "$fixtures/sbs-solid.mp4" &
+pid=$!
+wid=$(wait_window) || { fail "no player window for full screen"; exit 1; }
+root_size=$(xdotool getdisplaygeometry | tr ' ' x)
+full_screen_ids() { xdotool search --all --onlyvisible --pid "$pid" --name '^Full screen' 2>/dev/null; }
+# full_screen_window: the id of the visible, screen-sized full-screen window (up to 15 s)
+full_screen_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(full_screen_ids | head -1)
+    [ -n "$id" ] && [ "$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: //p')" = "$root_size" ] &&
+      { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# no_full_screen: waits up to 15 s for the full-screen window to go
+no_full_screen() {
+  for _ in $(seq 300); do
+    [ -z "$(full_screen_ids)" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+if fs=$(full_screen_window); then
+  echo "ok: the clip opened full screen ($root_size)"
+  wid_main=$wid wid=$fs
+  shot_at 8-full-screen 0.25 $left
+  xdotool mousemove 300 300 sleep 0.1 mousemove 320 310
+  pointer=
+  for _ in $(seq 100); do
+    pointer=$("$cursor_probe")
+    [ "$pointer" = blank ] && break
+    sleep 0.05
+  done
+  [ "$pointer" = blank ] && echo "ok: the pointer hid in full screen" ||
+    fail "the pointer is still $pointer five seconds after the last movement in full screen"
+  xdotool mousemove 330 320
+  for _ in $(seq 100); do
+    pointer=$("$cursor_probe")
+    [ "$pointer" = shown ] && break
+    sleep 0.05
+  done
+  [ "$pointer" = shown ] && echo "ok: moving shows the pointer" ||
+    fail "moving the mouse did not show the pointer"
+  key Escape
+  wid=$wid_main
+  if no_full_screen; then
+    echo "ok: Esc left full screen"
+    shot_at 9-back-from-full-screen 0.25 $left
+    xdotool mousemove --window "$wid" 200 200 click --repeat 2 --delay 80 1
+    if fs=$(full_screen_window); then
+      echo "ok: a double-click on the video went full screen"
+      xdotool mousemove 200 200 click --repeat 2 --delay 80 1
+      no_full_screen && echo "ok: a double-click in full screen came back" ||
+        fail "a double-click in full screen did not come back"
+    else
+      fail "a double-click on the video did not go full screen"
+    fi
+  else
+    fail "Esc did not leave full screen"
+  fi
+else
+  fail "the clip did not open full screen"
+fi
 "$close_window" "$wid"
 wait "$pid"
 pid=
