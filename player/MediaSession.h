@@ -40,6 +40,8 @@ class TMediaSession : public QObject {
     ~TMediaSession() override;
 
     NerlaHandle channel() const { return channel_; }
+    // The file or URL of the current channel.
+    const QString& currentName() const { return currentName_; }
     // The preferences the follow-up reads ("Start files in fullscreen");
     // their first-start values until set.
     void SetPreferences(const TPreferencesState* prefs) { prefs_ = prefs; }
@@ -83,5 +85,6 @@ class TMediaSession : public QObject {
     TViewModeMenus& viewModes_;
     const TPreferencesState* prefs_ = nullptr;
     NerlaHandle channel_ = 0;
+    QString currentName_;
     int volume_ = 100;
 };

@@ -34,6 +34,7 @@
 #include "Form7.h"
 #include "FormVideoWindow.h"
 #include "IdleInhibitor.h"
+#include "Mpris.h"
 #include "OpenFlags.h"
 #include "PluginPaths.h"
 #include "PlumoButton.h"
@@ -73,6 +74,10 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     transport_->SetReader(
         [this] { return TChannelReading::Read(session_->channel(), session_->HasVideo(), false); });
     connect(session_, &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
+    mpris_ = new TMpris(*this);
+    connect(this, &TFormPlayer::progressChanged, mpris_, &TMpris::ProgressChanged);
+    connect(transport_, &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
+    connect(session_, &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
     connect(viewModes_, &TViewModeMenus::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
 
     auto* central = new QWidget(this);

@@ -156,6 +156,7 @@ class TFormPlayer : public QMainWindow,
     TFirstFrameReport* firstFrame_ = nullptr;
     TLogindPower logind_;
     TTransport* transport_ = nullptr;
+    class TMpris* mpris_ = nullptr;
     TVideoWindow* videoWindow_ = nullptr;
     QLabel* image1_ = nullptr;
     QWidget* panel3_ = nullptr;

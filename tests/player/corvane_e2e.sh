@@ -79,6 +79,63 @@ key ctrl+y; shot 2-right-part $right
 key ctrl+s; shot 3-right-part-swapped $left
 key ctrl+s; shot 4-right-part-unswapped $right
 key ctrl+o; shot 5-red-cyan-monochrome $mono
+
+# MPRIS and the launcher entry over the session bus.
+mpris() {
+  gdbus call --session --dest org.mpris.MediaPlayer2.corvane --object-path /org/mpris/MediaPlayer2 \
+    --method "$@" 2>&1
+}
+property() { mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1"; }
+# position: whole seconds from "(<int64 12345678>,)"
+position() { property Position | sed -n 's/.*int64 \([0-9]*\).*/\1/p' | awk '{ print int($1 / 1000000) }'; }
+# wait_property NAME TEXT: up to 10 s for the property's reply to contain TEXT
+wait_property() {
+  local reply
+  for _ in $(seq 200); do
+    reply=$(property "$1")
+    case $reply in *"$2"*) return 0 ;; esac
+    sleep 0.05
+  done
+  echo "$1 is $reply" >&2
+  return 1
+}
+launcher_log="$shots/launcher-entry.log"
+dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" >"$launcher_log" 2>&1 &
+monitor=$!
+wait_property PlaybackStatus "'Playing'" && echo "ok: MPRIS shows Playing" || fail "MPRIS is not Playing"
+mpris org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
+if wait_property PlaybackStatus "'Paused'"; then
+  paused_at=$(position)
+  echo "ok: PlayPause over MPRIS paused at ${paused_at}s"
+  mpris org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
+  wait_property PlaybackStatus "'Playing'" && echo "ok: PlayPause over MPRIS plays again" ||
+    fail "the second PlayPause did not play"
+  mpris org.mpris.MediaPlayer2.Player.Seek 10000000 >/dev/null
+  moved=
+  for _ in $(seq 200); do
+    now=$(position)
+    [ -n "$now" ] && [ "$now" -ge $((paused_at + 9)) ] && { moved=$now; break; }
+    sleep 0.05
+  done
+  [ -n "$moved" ] && echo "ok: Seek +10 s over MPRIS moved from ${paused_at}s to ${moved}s" ||
+    fail "Seek +10 s did not move the position from ${paused_at}s"
+else
+  fail "PlayPause over MPRIS did not pause"
+fi
+# Next has no playlist to move through yet: it says so and changes nothing.
+property CanGoNext | grep -q false && echo "ok: CanGoNext is false" || fail "CanGoNext is not false"
+mpris org.mpris.MediaPlayer2.Player.Next >/dev/null
+wait_property PlaybackStatus "'Playing'" || fail "Next stopped the clip"
+progress=
+for _ in $(seq 200); do
+  progress=$(grep -A12 'member=Update' "$launcher_log" | grep -A1 '"progress"' |
+    sed -n 's/.*double \([0-9.e+-]*\).*/\1/p' | awk '$1 > 0' | tail -1)
+  [ -n "$progress" ] && break
+  sleep 0.05
+done
+kill "$monitor" 2>/dev/null
+[ -n "$progress" ] && echo "ok: the launcher entry carries progress $progress" ||
+  fail "no launcher-entry progress above 0 (see $launcher_log)"
 "$close_window" "$wid"
 for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$pid" 2>/dev/null; then
