@@ -27,6 +27,7 @@ QDBusObjectPath trackPath(NerlaHandle channel) {
 TMpris::TMpris(TFormPlayer& player) : QObject(&player), player_(player) {
     new TMprisRoot(this);
     new TMprisPlayer(this);
+    new TCorvaneAdaptor(this);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
@@ -216,4 +217,15 @@ void TMprisPlayer::OpenUri(const QString& uri) {
         mpris_.player().OpenFile(url.toLocalFile(), corvane::kLayout2D);
         mpris_.Refresh();
     }
+}
+
+TCorvaneAdaptor::TCorvaneAdaptor(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
+
+void TCorvaneAdaptor::OpenFile(const QString& path, uint layout) {
+    TFormPlayer& player = mpris_.player();
+    player.showNormal();
+    player.raise();
+    player.activateWindow();
+    player.OpenFile(path, layout);
+    mpris_.Refresh();
 }

@@ -122,3 +122,18 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
   private:
     TMpris& mpris_;
 };
+
+// The player's own interface: a second start hands its medium over.
+class TCorvaneAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.corvane.Player")
+  public:
+    explicit TCorvaneAdaptor(TMpris* parent);
+
+  public slots:
+    // Opens a file with a layout code as the command line would.
+    void OpenFile(const QString& path, uint layout);
+
+  private:
+    TMpris& mpris_;
+};

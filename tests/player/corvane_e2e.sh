@@ -247,5 +247,29 @@ import -window "$wid" "$shots/7-sound-only.png"
 wait "$pid"
 pid=
 
+# One instance: with "Allow multiple player instances" off a second start
+# hands its file to the running player and ends.
+printf '[Settings]\nVolume=100\nVideoModeOutput=0\nFullScreenMode=0\nMultiInstance=0\nVideoDecoder=-1\n' \
+  >"$XDG_CONFIG_HOME/corvane/zuvide.ini"
+"$corvane" -sbs "$fixtures/sbs-solid.mp4" &
+pid=$!
+wid=$(wait_window) || { fail "no player window for the single-instance check"; exit 1; }
+wait_property Metadata "sbs-solid.mp4" || fail "MPRIS metadata does not name sbs-solid.mp4"
+(cd "$fixtures" && exec "$corvane" -2d audio.mp3) &
+second=$!
+for _ in $(seq 200); do kill -0 "$second" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$second" 2>/dev/null; then
+  fail "the second start did not end"
+  kill "$second"
+else
+  wait "$second" && echo "ok: the second start handed its file over and ended" ||
+    fail "the second start ended with status $?"
+  wait_property Metadata "audio.mp3" && echo "ok: the running player opened the handed-over file" ||
+    fail "the running player did not open audio.mp3"
+fi
+"$close_window" "$wid"
+wait "$pid"
+pid=
+
 [ "$failures" -eq 0 ] && echo "all passed; screenshots in $shots"
 exit $((failures > 0))
