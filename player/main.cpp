@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     auto* videoHost = new TFormVideoWindow(player->Panel1());
     player->SetVideoHost(videoHost);
     player->SetFullScreenWindow(fullScreen.get());
+    player->SetPlaylistWindow(playlist.get());
     player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
     settings.LoadMainSettings(*player);

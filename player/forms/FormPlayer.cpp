@@ -255,9 +255,19 @@ void TFormPlayer::BuildMenus() {
             [this] { transport_->ResetRate(session_->channel()); });
     BuildAfterPlayback(options);
     options->addSeparator();
+    playlistAction_ = options->addAction(QStringLiteral("Playlist"));
+    playlistAction_->setCheckable(true);
+    playlistAction_->setEnabled(false);
+    connect(playlistAction_, &QAction::triggered, this, &TFormPlayer::Playlist1Click);
     QAction* exit = options->addAction(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* about = menuBar()->addMenu(QStringLiteral("About"));
+    about->addAction(QStringLiteral("About"), this, [this] {
+        QMessageBox::information(this, QStringLiteral("About"),
+                                 QStringLiteral("Tavvo-Video Player\nVersion 1.6"));
+    });
 
     // The video area's context menu repeats the open commands.
     popupMenu1_ = new QMenu(this);
@@ -325,6 +335,27 @@ void TFormPlayer::SetVideoHost(TFormVideoWindow* host) {
             [this] { Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle()); });
 }
 
+void TFormPlayer::SetPlaylistWindow(QWidget* playlist) {
+    playlistWindow_ = playlist;
+    playlistAction_->setEnabled(true);
+    playlist->installEventFilter(this);
+}
+
+void TFormPlayer::Playlist1Click() {
+    if (!playlistWindow_) {
+        return;
+    }
+    if (playlistWindow_->isVisible()) {
+        playlistWindow_->hide();
+        return;
+    }
+    const QRect frame = frameGeometry();
+    playlistWindow_->resize(playlistWindow_->width(), height());
+    playlistWindow_->move(frame.right() + 1, frame.top());
+    playlistWindow_->show();
+    playlistAction_->setChecked(true);
+}
+
 void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
     videoWindow_ = window;
     connect(window, &TVideoWindow::closed, this, &TFormPlayer::LeaveFullScreen);
@@ -349,6 +380,9 @@ void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
 }
 
 bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == playlistWindow_ && event->type() == QEvent::Hide) {
+        playlistAction_->setChecked(false);
+    }
     const NerlaHandle ch = session_->channel();
     const bool onVideo = watched == panel1_ || watched == image1_ || watched == videoHost_;
     switch (event->type()) {
@@ -394,8 +428,9 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
                                          videoHost_->height() - panel2_->height(), panel3_->width(),
                                          panel2_->height());
                     panel2_->setVisible(at.y() >= videoHost_->height() - panel2_->height());
-                    if (panel2_->isVisible()) {
-                        panel2_->raise();
+                    if (panel2_->isVisible() && panel2_->windowHandle()) {
+                        // Above the engine's own window inside the host.
+                        panel2_->windowHandle()->raise();
                     }
                 }
                 if (Nerla_ChannelGetState(ch) != NERLA_STATE_PLAYING) {

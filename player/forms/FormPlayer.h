@@ -47,6 +47,10 @@ class TFormPlayer : public QMainWindow,
     QFrame* Panel1() const { return panel1_; }
     void SetVideoHost(TFormVideoWindow* host);
     void SetFullScreenWindow(TVideoWindow* window);
+    // The playlist window that Options > "Playlist" shows beside this one.
+    void SetPlaylistWindow(QWidget* playlist);
+    QAction* PlaylistAction() const { return playlistAction_; }
+    void Playlist1Click();
     TVideoWindow* fullScreenWindow() const { return videoWindow_; }
     TFormVideoWindow* videoHost() const { return videoHost_; }
     QFrame* Panel2() const { return panel2_; }
@@ -164,6 +168,8 @@ class TFormPlayer : public QMainWindow,
     QLabel* label1_ = nullptr;
     TPlumoButton* fullscreenBtn_ = nullptr;
     QList<QAction*> afterPlayback_;
+    QWidget* playlistWindow_ = nullptr;
+    QAction* playlistAction_ = nullptr;
     TProgressState progressState_ = TProgressState::None;
     int64_t progressValue_ = 0;
     int64_t progressMaximum_ = 100;

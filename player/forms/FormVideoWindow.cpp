@@ -42,6 +42,7 @@ NerlaWindow TFormVideoWindow::Handle() {
 }
 
 void TFormVideoWindow::SetOverlay(const QString& text) {
+    overlay_->ensurePolished();
     const QFontMetrics metrics(overlay_->font());
     overlay_->setText(text);
     overlay_->setGeometry(10, 10, metrics.horizontalAdvance(text) + 20, metrics.height() + 12);
