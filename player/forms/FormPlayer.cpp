@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -410,14 +411,28 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
             } else if (watched == panel1_ || watched == image1_ || watched == panel2_ ||
                        watched == panel3_) {
                 DvdMenu(ch, 22, at.x(), at.y());
-                if (mouse->button() == Qt::LeftButton && !fullScreen() && windowHandle()) {
-                    windowHandle()->startSystemMove();
-                }
+                // The move starts once the pointer travels with the button
+                // held, so a double-click still reaches the video area.
+                dragFrom_ = mouse->button() == Qt::LeftButton
+                                ? std::optional<QPoint>(mouse->globalPosition().toPoint())
+                                : std::nullopt;
             }
             break;
         }
+        case QEvent::MouseButtonRelease:
+            dragFrom_.reset();
+            break;
         case QEvent::MouseMove: {
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (dragFrom_ && (mouse->buttons() & Qt::LeftButton) && !fullScreen() &&
+                (mouse->globalPosition().toPoint() - *dragFrom_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                dragFrom_.reset();
+                if (windowHandle()) {
+                    windowHandle()->startSystemMove();
+                }
+            }
             if (watched == image1_) {
                 DvdMenu(ch, 21, at.x(), at.y());
             } else if (watched == videoHost_ && videoHost_->isVisible()) {

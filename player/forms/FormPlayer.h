@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "MediaSession.h"
 #include "PowerControl.h"
@@ -169,6 +171,7 @@ class TFormPlayer : public QMainWindow,
     TPlumoButton* fullscreenBtn_ = nullptr;
     QList<QAction*> afterPlayback_;
     QWidget* playlistWindow_ = nullptr;
+    std::optional<QPoint> dragFrom_;  // a left press that may become a window move
     QAction* playlistAction_ = nullptr;
     TProgressState progressState_ = TProgressState::None;
     int64_t progressValue_ = 0;
