@@ -122,6 +122,18 @@ if wait_property PlaybackStatus "'Paused'"; then
 else
   fail "PlayPause over MPRIS did not pause"
 fi
+# The seek bar: a press, a drag and a release on it (the bar lies at the
+# window's bottom, centred: its 180 pixels start near x 283 in 854).
+xdotool mousemove --window "$wid" 300 540 mousedown 1 mousemove --window "$wid" 350 540 \
+  mousemove --window "$wid" 400 540 mouseup 1
+sought=
+for _ in $(seq 200); do
+  now=$(position)
+  [ -n "$now" ] && [ "$now" -ge 19 ] && [ "$now" -le 25 ] && { sought=$now; break; }
+  sleep 0.05
+done
+[ -n "$sought" ] && echo "ok: dragging the seek bar moved to ${sought}s" ||
+  fail "dragging the seek bar to two thirds left the position at $(position)s"
 # Next has no playlist to move through yet: it says so and changes nothing.
 property CanGoNext | grep -q false && echo "ok: CanGoNext is false" || fail "CanGoNext is not false"
 mpris org.mpris.MediaPlayer2.Player.Next >/dev/null
