@@ -201,23 +201,27 @@ if fs=$(full_screen_window); then
   echo "ok: the clip opened full screen ($root_size)"
   wid_main=$wid wid=$fs
   shot_at 8-full-screen 0.25 $left
-  xdotool mousemove 300 300 sleep 0.1 mousemove 320 310
-  pointer=
-  for _ in $(seq 100); do
-    pointer=$("$cursor_probe")
-    [ "$pointer" = blank ] && break
-    sleep 0.05
-  done
-  [ "$pointer" = blank ] && echo "ok: the pointer hid in full screen" ||
-    fail "the pointer is still $pointer five seconds after the last movement in full screen"
-  xdotool mousemove 330 320
-  for _ in $(seq 100); do
-    pointer=$("$cursor_probe")
-    [ "$pointer" = shown ] && break
-    sleep 0.05
-  done
-  [ "$pointer" = shown ] && echo "ok: moving shows the pointer" ||
-    fail "moving the mouse did not show the pointer"
+  if [ "$cursor_probe" = none ]; then
+    echo "skipped: the pointer check (built without libxfixes-dev)"
+  else
+    xdotool mousemove 300 300 sleep 0.1 mousemove 320 310
+    pointer=
+    for _ in $(seq 100); do
+      pointer=$("$cursor_probe")
+      [ "$pointer" = blank ] && break
+      sleep 0.05
+    done
+    [ "$pointer" = blank ] && echo "ok: the pointer hid in full screen" ||
+      fail "the pointer is still $pointer five seconds after the last movement in full screen"
+    xdotool mousemove 330 320
+    for _ in $(seq 100); do
+      pointer=$("$cursor_probe")
+      [ "$pointer" = shown ] && break
+      sleep 0.05
+    done
+    [ "$pointer" = shown ] && echo "ok: moving shows the pointer" ||
+      fail "moving the mouse did not show the pointer"
+  fi
   key Escape
   wid=$wid_main
   if no_full_screen; then
