@@ -103,6 +103,10 @@ launcher_log="$shots/launcher-entry.log"
 dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" >"$launcher_log" 2>&1 &
 monitor=$!
 wait_property PlaybackStatus "'Playing'" && echo "ok: MPRIS shows Playing" || fail "MPRIS is not Playing"
+key space
+wait_property PlaybackStatus "'Paused'" && echo "ok: Space pauses" || fail "Space did not pause"
+key space
+wait_property PlaybackStatus "'Playing'" && echo "ok: Space plays again" || fail "Space did not play"
 mpris org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
 if wait_property PlaybackStatus "'Paused'"; then
   paused_at=$(position)
