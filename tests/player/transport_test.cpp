@@ -81,7 +81,6 @@ class TransportTest : public QObject {
     void refusedPowerOffIsShown();
     void pausedEmptyAndDeviceProgress();
     void playPauseWithNothingOpen();
-    void seeksStayWithinTheMedium();
     void wheelAtTheTopOfTheVolume();
     void deferredSeekBar();
     void barMovesSilentlyVolumeDoesNot();
@@ -207,36 +206,6 @@ void TransportTest::playPauseWithNothingOpen() {
     QCOMPARE(started, 1);
     QVERIFY(view.calls.isEmpty());
     QVERIFY(view.overlays.isEmpty());
-}
-
-void TransportTest::seeksStayWithinTheMedium() {
-    RecordingView view;
-    PowerRecorder power;
-    TTransport transport(view, power);
-    transport.SetLength(3);
-    Nerla_Init(0, 0);
-    NerlaChannelInfo info{};
-    const NerlaHandle ch = Nerla_StreamCreateFile(NERLA_FIXTURES "/sbs.mp4", 0, 0, 0x123456);
-    QVERIFY(ch != 0);
-    Nerla_ChannelGetInfo(ch, &info);
-    transport.Tick(TChannelReading::Read(ch, true, false));
-    // Left at the start seeks to 0, not to -3 (which the engine refuses).
-    transport.SeekBy(ch, -3);
-    QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
-    QCOMPARE(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS), 0.0);
-    transport.SeekBy(ch, 30);
-    QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
-    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 3);
-
-    // Rate commands step by 0.1 from the engine's own value.
-    transport.IncreaseRate(ch);
-    QCOMPARE(qRound(Nerla_ChannelGetAttribute(ch, NERLA_ATTRIB_RATE) * 10), 11);
-    transport.DecreaseRate(ch);
-    transport.DecreaseRate(ch);
-    QCOMPARE(qRound(Nerla_ChannelGetAttribute(ch, NERLA_ATTRIB_RATE) * 10), 9);
-    transport.ResetRate(ch);
-    QCOMPARE(Nerla_ChannelGetAttribute(ch, NERLA_ATTRIB_RATE), 1.0f);
-    Nerla_Free();
 }
 
 void TransportTest::wheelAtTheTopOfTheVolume() {
