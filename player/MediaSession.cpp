@@ -22,8 +22,10 @@ TMediaSession::TMediaSession(IPlayerView& view, TViewModeMenus& viewModes, QObje
 TMediaSession::~TMediaSession() = default;
 
 void TMediaSession::SetVolume(int level) {
+    const int previous = volume_;
     volume_ = std::clamp(level, 0, 100);
     Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VOLUME, static_cast<float>(volume_));
+    emit volumeChanged(volume_, volume_ != previous);
 }
 
 uint32_t TMediaSession::FlagsFor(uint32_t layout) const {
@@ -36,6 +38,7 @@ void TMediaSession::Release(bool disableViewMode) {
     }
     Nerla_StreamFree(channel_);
     channel_ = 0;
+    currentName_.clear();
     view_.ShowLength(0);
     view_.SetStreamsEnabled(false);
     view_.SetDvdEnabled(false);
@@ -51,6 +54,7 @@ void TMediaSession::CloseCurrentMedia() {
     }
     Nerla_StreamFree(channel_);
     channel_ = 0;
+    currentName_.clear();
     view_.ShowLength(0);
     view_.SetStreamsEnabled(false);
     view_.ShowPlaying(false);
@@ -59,16 +63,19 @@ void TMediaSession::CloseCurrentMedia() {
 
 bool TMediaSession::OpenFile(const QString& fileName, uint32_t layout) {
     Release();
+    currentName_ = fileName;
     return Opened(
         Nerla_StreamCreateFile(wide(fileName), 0, view_.VideoHostWindow(), FlagsFor(layout)));
 }
 
 bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {
+    currentName_ = url;
     return Opened(Nerla_StreamCreateURL(wide(url), 0, view_.VideoHostWindow(), FlagsFor(layout)));
 }
 
 bool TMediaSession::Opened(NerlaHandle created) {
     if (created == 0) {
+        currentName_.clear();
         view_.ShowCannotPlay();
         return false;
     }

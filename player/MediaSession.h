@@ -40,12 +40,17 @@ class TMediaSession : public QObject {
     ~TMediaSession() override;
 
     NerlaHandle channel() const { return channel_; }
+    // The file or URL of the current channel.
+    const QString& currentName() const { return currentName_; }
     // The preferences the follow-up reads ("Start files in fullscreen");
     // their first-start values until set.
     void SetPreferences(const TPreferencesState* prefs) { prefs_ = prefs; }
+    const TPreferencesState* prefs() const { return prefs_; }
     // The volume level 0..100, applied to every channel opened.
     int volume() const { return volume_; }
     void SetVolume(int level);
+    // The wheel in full screen: 3 per notch, up louder.
+    void WheelVolume(int notches) { SetVolume(volume_ + 3 * notches); }
 
     // The open flag word for a layout code, with the NVIDIA bit when checked.
     uint32_t FlagsFor(uint32_t layout) const;
@@ -69,6 +74,8 @@ class TMediaSession : public QObject {
 
   signals:
     void channelChanged(NerlaHandle channel);
+    // The volume level was set; `differs` when it is not the previous one.
+    void volumeChanged(int level, bool differs);
 
   private:
     bool Opened(NerlaHandle created);
@@ -78,5 +85,6 @@ class TMediaSession : public QObject {
     TViewModeMenus& viewModes_;
     const TPreferencesState* prefs_ = nullptr;
     NerlaHandle channel_ = 0;
+    QString currentName_;
     int volume_ = 100;
 };

@@ -10,8 +10,16 @@ static void initResources() {
 
 namespace corvane {
 
+void InitResources() {
+    static const bool done = [] {
+        initResources();
+        return true;
+    }();
+    (void)done;
+}
+
 bool ApplyRorurize(QApplication& application) {
-    initResources();
+    InitResources();
     QFile file(QStringLiteral(":/styles/Rorurize.qss"));
     if (!file.open(QIODevice::ReadOnly)) {
         return false;

@@ -5,6 +5,9 @@ class QApplication;
 
 namespace corvane {
 
+// Registers the program's resources (style sheet, control artwork); safe to repeat.
+void InitResources();
+
 // Applies it to every window; false (and the default look) when it cannot be read.
 bool ApplyRorurize(QApplication& application);
 

@@ -12,6 +12,7 @@
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
 #include "Preferences.h"
+#include "SingleInstance.h"
 #include "StyleSheet.h"
 #include "VideoWindow.h"
 #include "ViewModeMenus.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     QStringList arguments = application.arguments();
     arguments.removeFirst();
     const corvane::CommandLine line = corvane::parseCommandLine(arguments);
+    // "Allow multiple player instances" off: a running player takes the medium.
+    if (settings.IsLoaded() && !settings.ReadBoolean(QStringLiteral("MultiInstance")) &&
+        corvane::HandOverToRunningPlayer(line)) {
+        return 0;
+    }
 
     // The windows, in their order.
     auto player = std::make_unique<TFormPlayer>(language, QCoreApplication::applicationDirPath());
@@ -55,6 +61,9 @@ int main(int argc, char** argv) {
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());
     auto* videoHost = new TFormVideoWindow(player->Panel1());
     player->SetVideoHost(videoHost);
+    player->SetFullScreenWindow(fullScreen.get());
+    player->SetPlaylistWindow(playlist.get());
+    player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
     settings.LoadMainSettings(*player);
     settings.LoadSettings(preferences->state(), &preferences->handlers());

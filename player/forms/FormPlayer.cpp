@@ -1,6 +1,8 @@
 #include "FormPlayer.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -8,19 +10,24 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSlider>
-#include <QToolButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "DroppedFiles.h"
+#include "DvdMenu.h"
 #include "EngineMessages.h"
 #include "FirstFrameReport.h"
 #include "Form10.h"
@@ -28,16 +35,31 @@
 #include "Form7.h"
 #include "FormVideoWindow.h"
 #include "IdleInhibitor.h"
+#include "Mpris.h"
 #include "OpenFlags.h"
 #include "PluginPaths.h"
+#include "PlumoButton.h"
+#include "PngSlider.h"
+#include "PreferencesState.h"
+#include "StyleSheet.h"
 #include "TimeText.h"
+#include "VideoWindow.h"
 #include "ViewModeMenus.h"
 #include "WindowSystemFlush.h"
 #include "unitLanguage.h"
 
 using namespace corvane;
 
-TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder)
+namespace {
+
+QImage skin(const char* name) {
+    InitResources();
+    return QImage(QStringLiteral(":/skin/%1.png").arg(QLatin1String(name)));
+}
+
+}  // namespace
+
+TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power)
     : language_(language),
       viewModes_(new TViewModeMenus(this)),
       session_(nullptr),
@@ -49,6 +71,14 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder)
     resize(854, 560);
 
     session_ = new TMediaSession(*this, *viewModes_, this);
+    transport_ = new TTransport(*this, power ? *power : logind_, this);
+    transport_->SetReader(
+        [this] { return TChannelReading::Read(session_->channel(), session_->HasVideo(), false); });
+    connect(session_, &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
+    mpris_ = new TMpris(*this);
+    connect(this, &TFormPlayer::progressChanged, mpris_, &TMpris::ProgressChanged);
+    connect(transport_, &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
+    connect(session_, &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
     connect(viewModes_, &TViewModeMenus::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
 
     auto* central = new QWidget(this);
@@ -60,8 +90,19 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder)
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setMinimumSize(0, 0);
     panel1_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* panelLayout = new QVBoxLayout(panel1_);
+    // The background picture and the video host share the whole panel.
+    auto* panelLayout = new QStackedLayout(panel1_);
+    panelLayout->setStackingMode(QStackedLayout::StackAll);
     panelLayout->setContentsMargins(0, 0, 0, 0);
+    image1_ = new QLabel(panel1_);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setPixmap(QPixmap::fromImage(skin("background")));
+    image1_->setScaledContents(true);
+    image1_->setMinimumSize(0, 0);
+    image1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    image1_->setMouseTracking(true);
+    image1_->installEventFilter(this);
+    panelLayout->addWidget(image1_);
     panel1_->installEventFilter(this);
     column->addWidget(panel1_, 1);
     BuildControlBar(central);
@@ -77,11 +118,9 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder)
     Nerla_Init(mainWindow, 0);
     engineStarted_ = true;
     LoadPlugins(programFolder);
-    bar_->setRange(0, 0);
-    bar_->setValue(0);
-    volumeBar_->setRange(0, 100);
-    volumeBar_->setValue(100);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    transport_->Start();
 
     firstFrame_ = TFirstFrameReport::createIfWanted(this);
     if (firstFrame_) {
@@ -95,30 +134,87 @@ TFormPlayer::~TFormPlayer() = default;
 void TFormPlayer::BuildControlBar(QWidget* parent) {
     panel2_ = new QFrame(parent);
     panel2_->setObjectName(QStringLiteral("Panel2"));
+    panel2_->setFixedHeight(42);
     panel2_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* row = new QHBoxLayout(panel2_);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(8);
-    bar_ = new QSlider(Qt::Horizontal, panel2_);
+    panel2_->installEventFilter(this);
+    auto* centre = new QHBoxLayout(panel2_);
+    centre->setContentsMargins(0, 2, 0, 1);
+    panel3_ = new QWidget(panel2_);
+    panel3_->setObjectName(QStringLiteral("Panel3"));
+    panel3_->setFixedSize(497, 39);
+    panel3_->installEventFilter(this);
+    centre->addStretch(1);
+    centre->addWidget(panel3_);
+    centre->addStretch(1);
+
+    auto* row = new QHBoxLayout(panel3_);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(5);
+    playBtn_ = new TPlumoButton(panel3_);
+    playBtn_->setObjectName(QStringLiteral("PlayBtn"));
+    playBtn_->SetStates(1);
+    playBtn_->SetPngImg(skin("play_strip"));
+    playBtn_->SetState(0);
+    playBtn_->setToolTip(QStringLiteral("Play/Pause"));
+    connect(playBtn_, &TPlumoButton::clicked, this,
+            [this] { transport_->PlayPause(session_->channel()); });
+    label1_ = new QLabel(timeText(0), panel3_);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    bar_ = new TPNGSlider(panel3_);
     bar_->setObjectName(QStringLiteral("Bar"));
-    bar_->setEnabled(false);
-    label2_ = new QLabel(timeText(0), panel2_);
+    bar_->LoadBitmaps(skin("bar_ruler"), skin("thumb"), skin("bar_progress"));
+    bar_->SetThumb2(skin("thumb2"));
+    bar_->SetDeferred(true);
+    bar_->SetRange(0, 0);
+    bar_->SetDragTip([](int64_t seconds) { return timeText(seconds).trimmed(); });
+    connect(bar_, &TPNGSlider::OnChange, this, &TFormPlayer::BarChange);
+    label2_ = new QLabel(timeText(0), panel3_);
     label2_->setObjectName(QStringLiteral("Label2"));
-    plumoButton1_ = new QToolButton(panel2_);
+    plumoButton1_ = new TPlumoButton(panel3_);
     plumoButton1_->setObjectName(QStringLiteral("PlumoButton1"));
-    plumoButton1_->setText(QStringLiteral("3D"));
+    plumoButton1_->SetPngImg(skin("button_strip"));
+    plumoButton1_->SetManualState(true);
+    plumoButton1_->SetText(QStringLiteral("3D"));
     plumoButton1_->setToolTip(QStringLiteral("View Mode"));
-    connect(plumoButton1_, &QToolButton::clicked, this,
+    connect(plumoButton1_, &TPlumoButton::clicked, this,
             [this] { popupMenu2_->popup(QCursor::pos()); });
-    volumeBar_ = new QSlider(Qt::Horizontal, panel2_);
+    volumeBar_ = new TPNGSlider(panel3_);
     volumeBar_->setObjectName(QStringLiteral("VolumeBar"));
-    volumeBar_->setFixedWidth(90);
+    volumeBar_->LoadBitmaps(skin("volume_ruler"), skin("thumb"), skin("volume_progress"));
+    volumeBar_->SetRange(0, 100);
+    volumeBar_->SetValue(100);
     volumeBar_->setToolTip(QStringLiteral("Volume"));
-    connect(volumeBar_, &QSlider::valueChanged, session_, &TMediaSession::SetVolume);
-    row->addWidget(bar_, 1);
+    connect(volumeBar_, &TPNGSlider::OnChange, this,
+            [this] { session_->SetVolume(static_cast<int>(volumeBar_->Value())); });
+    fullscreenBtn_ = new TPlumoButton(panel3_);
+    fullscreenBtn_->setObjectName(QStringLiteral("fullscreen_btn"));
+    fullscreenBtn_->SetPngImg(skin("fullscreen_strip"));
+    fullscreenBtn_->SetManualState(true);
+    fullscreenBtn_->setToolTip(QStringLiteral("Fullscreen"));
+    connect(fullscreenBtn_, &TPlumoButton::clicked, this, &TFormPlayer::ToggleFullScreen);
+    for (QLabel* label : {label1_, label2_}) {
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QStringLiteral(" 00:00:00")));
+        label->setAlignment(Qt::AlignCenter);
+    }
+    row->addWidget(playBtn_);
+    row->addWidget(label1_);
+    row->addWidget(bar_);
     row->addWidget(label2_);
     row->addWidget(plumoButton1_);
     row->addWidget(volumeBar_);
+    row->addWidget(fullscreenBtn_);
+}
+
+void TFormPlayer::BarChange() {
+    // Deferred: a press and a release seek to the pending value.
+    transport_->SeekTo(session_->channel(), static_cast<double>(bar_->PendingValue()));
+}
+
+void TFormPlayer::VolumeChanged(int level, bool differs) {
+    volumeBar_->SetValue(level);
+    if (differs) {
+        SetOverlay(QStringLiteral("Volume: %1").arg(level));
+    }
 }
 
 void TFormPlayer::BuildMenus() {
@@ -146,6 +242,33 @@ void TFormPlayer::BuildMenus() {
     viewModeMenu_ = options->addMenu(QStringLiteral("View Mode"));
     viewModes_->fillMainMenu(viewModeMenu_);
     viewModeMenu_->setEnabled(false);
+    QAction* faster = options->addAction(QStringLiteral("Increase Rate"));
+    faster->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
+    connect(faster, &QAction::triggered, this,
+            [this] { transport_->IncreaseRate(session_->channel()); });
+    QAction* slower = options->addAction(QStringLiteral("Decrease Rate"));
+    slower->setShortcut(QKeySequence(QStringLiteral("Ctrl+Down")));
+    connect(slower, &QAction::triggered, this,
+            [this] { transport_->DecreaseRate(session_->channel()); });
+    QAction* resetRate = options->addAction(QStringLiteral("Reset Rate"));
+    resetRate->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    connect(resetRate, &QAction::triggered, this,
+            [this] { transport_->ResetRate(session_->channel()); });
+    BuildAfterPlayback(options);
+    options->addSeparator();
+    playlistAction_ = options->addAction(QStringLiteral("Playlist"));
+    playlistAction_->setCheckable(true);
+    playlistAction_->setEnabled(false);
+    connect(playlistAction_, &QAction::triggered, this, &TFormPlayer::Playlist1Click);
+    QAction* exit = options->addAction(QStringLiteral("Exit"));
+    exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* about = menuBar()->addMenu(QStringLiteral("About"));
+    about->addAction(QStringLiteral("About"), this, [this] {
+        QMessageBox::information(this, QStringLiteral("About"),
+                                 QStringLiteral("Tavvo-Video Player\nVersion 1.6"));
+    });
 
     // The video area's context menu repeats the open commands.
     popupMenu1_ = new QMenu(this);
@@ -165,20 +288,351 @@ void TFormPlayer::BuildMenus() {
     viewModes_->fillButtonMenu(popupMenu2_);
 }
 
+void TFormPlayer::BuildAfterPlayback(QMenu* options) {
+    QMenu* menu = options->addMenu(QStringLiteral("After Playback"));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const char* captions[] = {"Do Nothing",
+                              "Shutdown the computer",
+                              "Restart the computer",
+                              "Play next file in playlist",
+                              "Loop Current file Playback",
+                              "Close the player",
+                              "------Playlist------",
+                              "Play all files from playlist and close",
+                              "Loop Playlist"};
+    for (int i = 0; i < 9; ++i) {
+        QAction* item = menu->addAction(QString::fromLatin1(captions[i]));
+        const auto position = static_cast<TAfterPlayback>(i);
+        item->setCheckable(position != TAfterPlayback::PlaylistCaption);
+        // The caption is never chosen; the playlist's own actions wait for
+        // the playlist window to take them.
+        item->setEnabled(position != TAfterPlayback::PlaylistCaption &&
+                         position != TAfterPlayback::PlayNext &&
+                         position != TAfterPlayback::PlayAllAndClose &&
+                         position != TAfterPlayback::LoopPlaylist);
+        if (item->isCheckable()) {
+            group->addAction(item);
+        }
+        connect(item, &QAction::triggered, this,
+                [this, position] { transport_->SetAfterPlayback(position); });
+        afterPlayback_ << item;
+    }
+    afterPlayback_.first()->setChecked(true);
+}
+
+QAction* TFormPlayer::AfterPlaybackAction(TAfterPlayback position) const {
+    return afterPlayback_.value(static_cast<int>(position));
+}
+
 void TFormPlayer::SetVideoHost(TFormVideoWindow* host) {
     videoHost_ = host;
     host->hide();
     panel1_->layout()->addWidget(host);
     host->installEventFilter(this);
+    host->setMouseTracking(true);
     connect(host, &TFormVideoWindow::exposed, session_, &TMediaSession::Repaint);
+    connect(host, &TFormVideoWindow::shown, this,
+            [this] { Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle()); });
+}
+
+void TFormPlayer::SetPlaylistWindow(QWidget* playlist) {
+    playlistWindow_ = playlist;
+    playlistAction_->setEnabled(true);
+    playlist->installEventFilter(this);
+}
+
+void TFormPlayer::Playlist1Click() {
+    if (!playlistWindow_) {
+        return;
+    }
+    if (playlistWindow_->isVisible()) {
+        playlistWindow_->hide();
+        return;
+    }
+    const QRect frame = frameGeometry();
+    playlistWindow_->resize(playlistWindow_->width(), height());
+    playlistWindow_->move(frame.right() + 1, frame.top());
+    playlistWindow_->show();
+    playlistAction_->setChecked(true);
+}
+
+void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
+    videoWindow_ = window;
+    connect(window, &TVideoWindow::closed, this, &TFormPlayer::LeaveFullScreen);
+    connect(window, &TVideoWindow::escape, this, [this] {
+        videoWindow_->close();
+        if (session_->prefs() && session_->prefs()->FullScreenClose) {
+            close();
+        }
+    });
+    connect(window, &TVideoWindow::keyDown, this, [this](int key) {
+        if (key == Qt::Key_Space) {
+            transport_->PlayPause(session_->channel());
+        } else {
+            DvdAndSeekKey(key);
+        }
+    });
+    connect(window, &TVideoWindow::wheelNotches, this, &TFormPlayer::WheelVolume);
+    connect(window, &TVideoWindow::doubleClicked, this, [this] {
+        videoWindow_->close();
+        Nerla_ChannelRepaint(session_->channel(), 0, videoHost_->Handle(), 0);
+    });
 }
 
 bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ContextMenu && (watched == panel1_ || watched == videoHost_)) {
-        popupMenu1_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
+    if (watched == playlistWindow_ && event->type() == QEvent::Hide) {
+        playlistAction_->setChecked(false);
+    }
+    const NerlaHandle ch = session_->channel();
+    const bool onVideo = watched == panel1_ || watched == image1_ || watched == videoHost_;
+    switch (event->type()) {
+        case QEvent::ContextMenu:
+            if (onVideo) {
+                popupMenu1_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (watched == videoHost_) {
+                ToggleFullScreen();
+                return true;
+            }
+            if (watched == panel1_ || watched == image1_) {
+                EnterFullScreen();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (watched == videoHost_) {
+                DvdMenu(ch, 22, at.x(), at.y());
+            } else if (watched == panel1_ || watched == image1_ || watched == panel2_ ||
+                       watched == panel3_) {
+                DvdMenu(ch, 22, at.x(), at.y());
+                // The move starts once the pointer travels with the button
+                // held, so a double-click still reaches the video area.
+                dragFrom_ = mouse->button() == Qt::LeftButton
+                                ? std::optional<QPoint>(mouse->globalPosition().toPoint())
+                                : std::nullopt;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            dragFrom_.reset();
+            break;
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (dragFrom_ && (mouse->buttons() & Qt::LeftButton) && !fullScreen() &&
+                (mouse->globalPosition().toPoint() - *dragFrom_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                dragFrom_.reset();
+                if (windowHandle()) {
+                    windowHandle()->startSystemMove();
+                }
+            }
+            if (watched == image1_) {
+                DvdMenu(ch, 21, at.x(), at.y());
+            } else if (watched == videoHost_ && videoHost_->isVisible()) {
+                DvdMenu(ch, 21, at.x(), at.y());
+                videoHost_->PointerMoved(fullScreen());
+                if (fullScreen()) {
+                    panel2_->setGeometry((videoHost_->width() - panel3_->width()) / 2,
+                                         videoHost_->height() - panel2_->height(), panel3_->width(),
+                                         panel2_->height());
+                    panel2_->setVisible(at.y() >= videoHost_->height() - panel2_->height());
+                    if (panel2_->isVisible() && panel2_->windowHandle()) {
+                        // Above the engine's own window inside the host.
+                        panel2_->windowHandle()->raise();
+                    }
+                }
+                if (Nerla_ChannelGetState(ch) != NERLA_STATE_PLAYING) {
+                    Nerla_ChannelRepaint(ch, 0, videoHost_->Handle(), 0);
+                }
+            }
+            break;
+        }
+        case QEvent::Wheel:
+            if (watched == videoHost_ && fullScreen()) {
+                WheelVolume(static_cast<QWheelEvent*>(event)->angleDelta().y() / 120);
+                return true;
+            }
+            break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFormPlayer::fullScreen() const {
+    return videoWindow_ && videoWindow_->isVisible();
+}
+
+void TFormPlayer::EnterFullScreen() {
+    if (!videoWindow_ || !videoHost_ || fullScreen() || !session_->HasVideo()) {
+        return;
+    }
+    videoWindow_->layout()->addWidget(videoHost_);
+    // The bar is a window of its own there, so it stays above the picture.
+    panel2_->setAttribute(Qt::WA_NativeWindow);
+    panel2_->setParent(videoHost_);
+    panel2_->hide();
+    Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle());
+    videoWindow_->ShowOn(screen());
+    videoHost_->show();
+}
+
+void TFormPlayer::ToggleFullScreen() {
+    if (fullScreen()) {
+        videoWindow_->close();
+    } else {
+        EnterFullScreen();
+    }
+}
+
+void TFormPlayer::LeaveFullScreen() {
+    if (!videoHost_ || panel2_->parentWidget() == centralWidget()) {
+        return;
+    }
+    static_cast<QBoxLayout*>(centralWidget()->layout())->addWidget(panel2_);
+    panel2_->show();
+    panel1_->layout()->addWidget(videoHost_);
+    videoHost_->PointerMoved(false);
+    panel1_->show();
+    if (session_->HasVideo()) {
+        videoHost_->show();
+    }
+    LayoutMainWindow();
+    Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle());
+}
+
+void TFormPlayer::LayoutMainWindow() {
+    const NerlaHandle ch = session_->channel();
+    Nerla_ChannelResizeWindow(ch, 0, 0, 0, panel1_->width(), panel1_->height());
+    image1_->setVisible(ch == 0 || !session_->HasVideo());
+    if (ch != 0 && Nerla_ChannelGetState(ch) != NERLA_STATE_PLAYING && videoHost_) {
+        Nerla_ChannelRepaint(ch, 0, videoHost_->Handle(), 0);
+    }
+}
+
+void TFormPlayer::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (engineStarted_) {
+        LayoutMainWindow();
+    }
+}
+
+bool TFormPlayer::DvdAndSeekKey(int key) {
+    const NerlaHandle ch = session_->channel();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            DvdMenu(ch, 23, 0, 0);
+            return true;
+        case Qt::Key_Left:
+            DvdMenu(ch, 24, 0, 0);
+            transport_->SeekBy(ch, -3);
+            return true;
+        case Qt::Key_Right:
+            DvdMenu(ch, 24, 1, 0);
+            transport_->SeekBy(ch, 3);
+            return true;
+        case Qt::Key_Up:
+            DvdMenu(ch, 24, 2, 0);
+            return true;
+        case Qt::Key_Down:
+            DvdMenu(ch, 24, 3, 0);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TFormPlayer::WheelVolume(int notches) {
+    session_->WheelVolume(notches);
+}
+
+void TFormPlayer::keyPressEvent(QKeyEvent* event) {
+    // The full-screen window's Esc, should the key reach this window.
+    if (event->key() == Qt::Key_Escape && fullScreen()) {
+        emit videoWindow_->escape();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            transport_->PlayPause(session_->channel());
+        }
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFormPlayer::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat() || event->modifiers() != Qt::NoModifier ||
+        !DvdAndSeekKey(event->key())) {
+        QMainWindow::keyReleaseEvent(event);
+    }
+}
+
+void TFormPlayer::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0 && !fullScreen()) {
+        resize(width() + 30 * notches, height() + 30 * notches);
+    }
+    event->accept();
+}
+
+void TFormPlayer::ShowEmpty() {
+    image1_->show();
+    label2_->setText(timeText(0));
+    label1_->setText(timeText(0));
+}
+
+void TFormPlayer::HideVideoHost() {
+    if (videoHost_ && !fullScreen()) {
+        videoHost_->hide();
+    }
+}
+
+void TFormPlayer::SetBarValue(int64_t seconds) {
+    bar_->SetValue(seconds);
+}
+
+void TFormPlayer::ShowPosition(int64_t seconds) {
+    label1_->setText(timeText(seconds));
+}
+
+void TFormPlayer::SetPlayButton(int state) {
+    playBtn_->SetState(state);
+}
+
+void TFormPlayer::SetProgress(TProgressState state, int64_t value, int64_t maximum) {
+    if (state == progressState_ && value == progressValue_ && maximum == progressMaximum_) {
+        return;
+    }
+    progressState_ = state;
+    progressValue_ = value;
+    progressMaximum_ = maximum;
+    emit progressChanged();
+}
+
+void TFormPlayer::SetOverlay(const QString& text) {
+    if (videoHost_) {
+        videoHost_->SetOverlay(text);
+    }
+}
+
+void TFormPlayer::ShowError(const QString& text) {
+    QMessageBox::critical(this, language_.errorCaption, text);
+}
+
+void TFormPlayer::ClosePlayer() {
+    if (fullScreen()) {
+        videoWindow_->close();
+    }
+    close();
 }
 
 bool TFormPlayer::OpenFile(const QString& fileName, uint32_t layout) {
@@ -268,7 +722,6 @@ void TFormPlayer::dropEvent(QDropEvent* event) {
 
 void TFormPlayer::RestoreVolume(int level) {
     session_->SetVolume(level);
-    volumeBar_->setValue(session_->volume());
 }
 
 void TFormPlayer::RestoreViewMode(int tag) {
@@ -280,8 +733,9 @@ NerlaWindow TFormPlayer::VideoHostWindow() {
 }
 
 void TFormPlayer::ShowLength(int64_t seconds) {
-    bar_->setRange(0, static_cast<int>(seconds));
-    bar_->setValue(0);
+    transport_->SetLength(seconds);
+    bar_->SetRange(0, seconds);
+    bar_->SetValue(0);
     label2_->setText(timeText(seconds));
 }
 
@@ -292,6 +746,7 @@ void TFormPlayer::SetViewModeEnabled(bool enabled) {
 void TFormPlayer::PlaceVideoHost() {
     if (videoHost_) {
         videoHost_->show();
+        image1_->setVisible(!fullScreen() && !session_->HasVideo());
     }
 }
 
@@ -308,6 +763,10 @@ void TFormPlayer::ShowCannotPlay() {
 
 void TFormPlayer::closeEvent(QCloseEvent* event) {
     // The picture stops before Qt takes the windows it is drawn into away.
+    transport_->Stop();
+    if (fullScreen()) {
+        videoWindow_->close();
+    }
     session_->CloseCurrentMedia();
     QMainWindow::closeEvent(event);
 }
@@ -323,7 +782,7 @@ void TFormPlayer::Shutdown(TSettings& settings) {
     session_->CloseCurrentMedia();
     Nerla_Free();
     try {
-        settings.SaveMainSettings(volumeBar_->value(), viewModes_->checkedMode());
+        settings.SaveMainSettings(static_cast<int>(volumeBar_->Value()), viewModes_->checkedMode());
     } catch (const ESettingsWriteError& error) {
         QMessageBox::critical(this, language_.errorCaption, error.message());
     }

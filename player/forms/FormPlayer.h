@@ -4,20 +4,25 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "MediaSession.h"
+#include "PowerControl.h"
+#include "Transport.h"
 #include "unitSettings.h"
 
 class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
-class QSlider;
-class QToolButton;
+class TPNGSlider;
+class TPlumoButton;
+class TVideoWindow;
 class TEngineMessages;
 class TFirstFrameReport;
 class TFormVideoWindow;
@@ -26,28 +31,44 @@ class TLanguage;
 class TViewModeMenus;
 struct TPreferencesState;
 
-class TFormPlayer : public QMainWindow, public IPlayerView, public IMainSettingsTarget {
+class TFormPlayer : public QMainWindow,
+                    public IPlayerView,
+                    public IMainSettingsTarget,
+                    public ITransportView {
     Q_OBJECT
   public:
     static constexpr int kMinimumWidth = 513;
     static constexpr int kMinimumHeight = 90;
 
     // FormCreate: idle inhibition, Nerla_Init with this window, the plug-ins.
-    TFormPlayer(TLanguage& language, const QString& programFolder);
+    // `power` defaults to logind on the system bus.
+    TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr);
     ~TFormPlayer() override;
 
     // The video host lives in the video panel (Panel1).
     QFrame* Panel1() const { return panel1_; }
     void SetVideoHost(TFormVideoWindow* host);
+    void SetFullScreenWindow(TVideoWindow* window);
+    // The playlist window that Options > "Playlist" shows beside this one.
+    void SetPlaylistWindow(QWidget* playlist);
+    QAction* PlaylistAction() const { return playlistAction_; }
+    void Playlist1Click();
+    TVideoWindow* fullScreenWindow() const { return videoWindow_; }
+    TFormVideoWindow* videoHost() const { return videoHost_; }
+    QFrame* Panel2() const { return panel2_; }
 
     TMediaSession& session() { return *session_; }
     TViewModeMenus& viewModes() { return *viewModes_; }
     QMenu* ViewModeMenu() const { return viewModeMenu_; }  // Options > View Mode
     QMenu* PopupMenu1() const { return popupMenu1_; }      // the video area's context menu
     QMenu* PopupMenu2() const { return popupMenu2_; }      // the 3D button's menu
-    QSlider* Bar() const { return bar_; }
+    TTransport& transport() { return *transport_; }
+    TPNGSlider* Bar() const { return bar_; }
+    QLabel* Label1() const { return label1_; }
     QLabel* Label2() const { return label2_; }
-    QSlider* VolumeBar() const { return volumeBar_; }
+    TPNGSlider* VolumeBar() const { return volumeBar_; }
+    TPlumoButton* PlayBtn() const { return playBtn_; }
+    QAction* AfterPlaybackAction(TAfterPlayback position) const;
     bool streamsEnabled() const { return streamsEnabled_; }
     bool dvdEnabled() const { return dvdEnabled_; }
 
@@ -71,10 +92,35 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public IMainSettings
     void SetDvdEnabled(bool enabled) override { dvdEnabled_ = enabled; }
     void SetViewModeEnabled(bool enabled) override;
     void PlaceVideoHost() override;
-    void ShowPlaying(bool playing) override { playing_ = playing; }
+    void ShowPlaying(bool playing) override { SetPlayButton(playing ? 2 : 0); }
     void ShrinkToMinimum() override;
-    void EnterFullScreen() override {}
+    void EnterFullScreen() override;
     void ShowCannotPlay() override;
+
+    // ITransportView
+    void ShowEmpty() override;
+    void HideVideoHost() override;
+    void SetBarValue(int64_t seconds) override;
+    void ShowPosition(int64_t seconds) override;
+    void SetPlayButton(int state) override;
+    void SetProgress(TProgressState state, int64_t value, int64_t maximum) override;
+    void SetOverlay(const QString& text) override;
+    void ShowError(const QString& text) override;
+    void ClosePlayer() override;
+
+    // Full screen: the host and the control bar move into the full-screen
+    // window and back.
+    void ToggleFullScreen();
+    void LeaveFullScreen();
+    bool fullScreen() const;
+
+    // Keys shared with the full-screen window (there on key down).
+    bool DvdAndSeekKey(int key);
+    void WheelVolume(int notches);
+
+    TProgressState progressState() const { return progressState_; }
+    int64_t progressValue() const { return progressValue_; }
+    int64_t progressMaximum() const { return progressMaximum_; }
 
     // Menu handlers.
     void Open3DTopBottomvideofile1Click();
@@ -84,7 +130,15 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public IMainSettings
     void OpenURL1Click();
     void CloseCurrentMedia1Click();
 
+  signals:
+    // The progress state, value or maximum changed.
+    void progressChanged();
+
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -95,6 +149,10 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public IMainSettings
     void BuildControlBar(QWidget* parent);
     void OpenWithDialog(uint32_t layout);
     void NVidiaChosen();
+    void BuildAfterPlayback(QMenu* options);
+    void VolumeChanged(int level, bool differs);
+    void BarChange();
+    void LayoutMainWindow();
 
     TLanguage& language_;
     TViewModeMenus* viewModes_;
@@ -102,16 +160,32 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public IMainSettings
     TIdleInhibitor* inhibitor_;
     TEngineMessages* messages_;
     TFirstFrameReport* firstFrame_ = nullptr;
+    TLogindPower logind_;
+    TTransport* transport_ = nullptr;
+    class TMpris* mpris_ = nullptr;
+    TVideoWindow* videoWindow_ = nullptr;
+    QLabel* image1_ = nullptr;
+    QWidget* panel3_ = nullptr;
+    TPlumoButton* playBtn_ = nullptr;
+    QLabel* label1_ = nullptr;
+    TPlumoButton* fullscreenBtn_ = nullptr;
+    QList<QAction*> afterPlayback_;
+    QWidget* playlistWindow_ = nullptr;
+    std::optional<QPoint> dragFrom_;  // a left press that may become a window move
+    QAction* playlistAction_ = nullptr;
+    TProgressState progressState_ = TProgressState::None;
+    int64_t progressValue_ = 0;
+    int64_t progressMaximum_ = 100;
     QFrame* panel1_ = nullptr;
     QFrame* panel2_ = nullptr;
     TFormVideoWindow* videoHost_ = nullptr;
     QMenu* viewModeMenu_ = nullptr;
     QMenu* popupMenu1_ = nullptr;
     QMenu* popupMenu2_ = nullptr;
-    QSlider* bar_ = nullptr;
+    TPNGSlider* bar_ = nullptr;
     QLabel* label2_ = nullptr;
-    QToolButton* plumoButton1_ = nullptr;
-    QSlider* volumeBar_ = nullptr;
+    TPlumoButton* plumoButton1_ = nullptr;
+    TPNGSlider* volumeBar_ = nullptr;
     bool streamsEnabled_ = false;
     bool dvdEnabled_ = false;
     bool playing_ = false;

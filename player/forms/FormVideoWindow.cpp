@@ -1,10 +1,16 @@
 #include "FormVideoWindow.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMimeData>
 #include <QPaintEvent>
 
 #include "WindowSystemFlush.h"
 
-TFormVideoWindow::TFormVideoWindow(QWidget* parent) : QWidget(parent) {
+TFormVideoWindow::TFormVideoWindow(QWidget* parent) : QWidget(parent), overlay_(new QLabel(this)) {
     setObjectName(QStringLiteral("FormVideoWindow"));
     setAttribute(Qt::WA_NativeWindow);
     // The engine draws every pixel; Qt paints nothing over it.
@@ -12,6 +18,21 @@ TFormVideoWindow::TFormVideoWindow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMinimumSize(0, 0);
+    setAcceptDrops(true);
+
+    // A window of its own, so it stays above the engine's picture.
+    overlay_->setObjectName(QStringLiteral("Overlay"));
+    overlay_->setAttribute(Qt::WA_NativeWindow);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(24);
+    overlay_->setFont(font);
+    overlay_->setAlignment(Qt::AlignCenter);
+    overlay_->hide();
+    connect(&timer2_, &TTickCountdown::expired, overlay_, &QWidget::hide);
+    connect(&timer1_, &TTickCountdown::expired, this, [this] {
+        pointerHidden_ = true;
+        setCursor(Qt::BlankCursor);
+    });
 }
 
 NerlaWindow TFormVideoWindow::Handle() {
@@ -20,7 +41,54 @@ NerlaWindow TFormVideoWindow::Handle() {
     return id;
 }
 
+void TFormVideoWindow::SetOverlay(const QString& text) {
+    overlay_->ensurePolished();
+    const QFontMetrics metrics(overlay_->font());
+    overlay_->setText(text);
+    overlay_->setGeometry(10, 10, metrics.horizontalAdvance(text) + 20, metrics.height() + 12);
+    timer2_.Restart();
+    overlay_->raise();
+    overlay_->show();
+}
+
+void TFormVideoWindow::PointerMoved(bool fullScreen) {
+    if (pointerHidden_) {
+        pointerHidden_ = false;
+        unsetCursor();
+    }
+    if (fullScreen) {
+        timer1_.Restart();
+    } else {
+        timer1_.Stop();
+    }
+}
+
 void TFormVideoWindow::paintEvent(QPaintEvent* event) {
     event->accept();
     emit exposed();
+}
+
+void TFormVideoWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    emit shown();
+}
+
+void TFormVideoWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Dropped files go to the main window, as if dropped there.
+    if (event->mimeData()->hasUrls() && window() != this) {
+        event->acceptProposedAction();
+    }
+}
+
+void TFormVideoWindow::dropEvent(QDropEvent* event) {
+    QWidget* target = QApplication::activeWindow();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        target = w;
+    }
+    if (target) {
+        QDropEvent copy(event->position(), event->possibleActions(), event->mimeData(),
+                        event->buttons(), event->modifiers());
+        QApplication::sendEvent(target, &copy);
+        event->acceptProposedAction();
+    }
 }

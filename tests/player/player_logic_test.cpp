@@ -506,6 +506,9 @@ void PlayerLogicTest::timeText() {
     QCOMPARE(corvane::timeText(0), QStringLiteral(" 0:00:00"));
     QCOMPARE(corvane::timeText(3725), QStringLiteral(" 1:02:05"));
     QCOMPARE(corvane::timeText(36000), QStringLiteral("10:00:00"));
+    // Minutes never pass 59.
+    QCOMPARE(corvane::timeText(2 * 3600 + 60), QStringLiteral(" 2:01:00"));
+    QCOMPARE(corvane::timeText(3599), QStringLiteral(" 0:59:59"));
 }
 
 void PlayerLogicTest::pluginFilesBesideTheProgram() {
@@ -521,9 +524,9 @@ void PlayerLogicTest::pluginFilesBesideTheProgram() {
     const QString installed =
         QDir::cleanPath(prefix.path() + "/bin/" + QStringLiteral(CORVANE_INSTALLED_PLUGINS)) + "/";
     QVERIFY(installed.startsWith(prefix.path() + "/"));
-    QCOMPARE(pluginFiles(prefix.path() + "/bin"),
-             (QStringList{installed + "Quarnex.so", installed + "Velmarc.so",
-                          installed + "Tirrow.so"}));
+    QCOMPARE(
+        pluginFiles(prefix.path() + "/bin"),
+        (QStringList{installed + "Quarnex.so", installed + "Velmarc.so", installed + "Tirrow.so"}));
 }
 
 void PlayerLogicTest::playlistFiles() {

@@ -3,10 +3,13 @@
 // files, the release before each open, the NVIDIA choice, the volume, the end.
 #include <QLabel>
 #include <QMenu>
-#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
+#include "PlumoButton.h"
+#include "PngSlider.h"
+#include "Transport.h"
 
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
@@ -48,6 +51,7 @@ class PlayerOpenTest : public QObject {
     void restoredVolumeReachesTheFirstMedium();
     void droppedFiles();
     void endFreesTheChannelThenWritesTheMainSettings();
+    void seeksStayWithinTheMediumAndRateSteps();
 
   private:
     TLanguage language_;
@@ -76,7 +80,7 @@ void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
 
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     QVERIFY(player_->ViewModeMenu()->isEnabled());
-    QCOMPARE(player_->Bar()->maximum(), 3);
+    QCOMPARE(player_->Bar()->Maximum(), 3);
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:03"));
     // Nothing enlarges the window again.
     QCoreApplication::processEvents();
@@ -104,7 +108,7 @@ void PlayerOpenTest::nextOpenReleasesTheChannelFirst() {
     // The release alone: seek bar and length label at 0.
     player_->session().Release();
     QCOMPARE(player_->session().channel(), 0u);
-    QCOMPARE(player_->Bar()->maximum(), 0);
+    QCOMPARE(player_->Bar()->Maximum(), 0);
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:00"));
     QVERIFY(!player_->streamsEnabled());
     QCOMPARE(Nerla_ChannelGetState(second), 0);
@@ -136,7 +140,7 @@ void PlayerOpenTest::nvidiaChoiceReachesExactlyOneOpen() {
 
 void PlayerOpenTest::restoredVolumeReachesTheFirstMedium() {
     player_->RestoreVolume(40);
-    QCOMPARE(player_->VolumeBar()->value(), 40);
+    QCOMPARE(player_->VolumeBar()->Value(), 40);
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     QCOMPARE(Nerla_ChannelGetAttribute(player_->session().channel(), NERLA_ATTRIB_VOLUME), 40.0f);
 }
@@ -164,7 +168,7 @@ void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     const NerlaHandle channel = player_->session().channel();
     player_->viewModes().ViewModeClick(12);
-    player_->VolumeBar()->setValue(55);
+    player_->VolumeBar()->SetValue(55);
     const QString path = config_.filePath(QStringLiteral("end.ini"));
     TSettings settings(path);
     player_->Shutdown(settings);
@@ -172,6 +176,43 @@ void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
     const TSettings after(path);
     QCOMPARE(after.ReadInteger(QStringLiteral("Volume")), 55);
     QCOMPARE(after.ReadInteger(QStringLiteral("VideoModeOutput")), 12);
+}
+
+void PlayerOpenTest::seeksStayWithinTheMediumAndRateSteps() {
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    const NerlaHandle ch = player_->session().channel();
+    TTransport& transport = player_->transport();
+    QCOMPARE(transport.barMaximum(), 3);
+
+    // The rate commands step by 0.1 from the engine's own value.
+    transport.IncreaseRate(ch);
+    QCOMPARE(qRound(Nerla_ChannelGetAttribute(ch, NERLA_ATTRIB_RATE) * 10), 11);
+    transport.DecreaseRate(ch);
+    transport.DecreaseRate(ch);
+    QCOMPARE(qRound(Nerla_ChannelGetAttribute(ch, NERLA_ATTRIB_RATE) * 10), 9);
+    transport.ResetRate(ch);
+    QCOMPARE(Nerla_ChannelGetAttribute(ch, NERLA_ATTRIB_RATE), 1.0f);
+
+    // Play/pause flips the engine's state and the button.
+    transport.PlayPause(ch);
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PAUSED);
+    QCOMPARE(player_->PlayBtn()->state(), 0);
+    transport.PlayPause(ch);
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PLAYING);
+    QCOMPARE(player_->PlayBtn()->state(), 2);
+
+    Nerla_ChannelPause(ch);
+    QVERIFY(Nerla_ChannelSetPosition(ch, 0, NERLA_UNIT_SECONDS));
+    transport.Timer1Timer();
+    QCOMPARE(transport.barValue(), 0);
+    // Left at the start seeks to 0, not to -3 (which the engine refuses).
+    transport.SeekBy(ch, -3);
+    QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
+    QCOMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 0);
+    // Right near the end stops at the length.
+    transport.SeekBy(ch, 30);
+    QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
+    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 3);
 }
 
 QTEST_MAIN(PlayerOpenTest)

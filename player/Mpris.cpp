@@ -1,0 +1,231 @@
+#include "Mpris.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "FormPlayer.h"
+#include "OpenFlags.h"
+
+namespace {
+
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+// The launcher entry's object: any path of the sender; the application is
+// named by its desktop file.
+const QString kLauncherPath = QStringLiteral("/com/canonical/unity/launcherentry/corvane");
+const QString kLauncherApp = QStringLiteral("application://corvane.desktop");
+
+QDBusObjectPath trackPath(NerlaHandle channel) {
+    return QDBusObjectPath(QStringLiteral("/org/corvane/track/%1").arg(channel));
+}
+
+}  // namespace
+
+TMpris::TMpris(TFormPlayer& player) : QObject(&player), player_(player) {
+    new TMprisRoot(this);
+    new TMprisPlayer(this);
+    new TCorvaneAdaptor(this);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    registered_ =
+        bus.registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAdaptors) &&
+        bus.registerService(QString::fromLatin1(kService));
+    if (!registered_) {
+        bus.unregisterObject(QString::fromLatin1(kPath));
+    }
+}
+
+TMpris::~TMpris() {
+    if (registered_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(QString::fromLatin1(kService));
+        bus.unregisterObject(QString::fromLatin1(kPath));
+    }
+}
+
+QString TMpris::PlaybackStatus() const {
+    const NerlaHandle ch = player_.session().channel();
+    if (ch == 0) {
+        return QStringLiteral("Stopped");
+    }
+    switch (Nerla_ChannelGetState(ch)) {
+        case NERLA_STATE_PLAYING:
+            return QStringLiteral("Playing");
+        case NERLA_STATE_PAUSED:
+            return QStringLiteral("Paused");
+        default:
+            return QStringLiteral("Stopped");
+    }
+}
+
+int64_t TMpris::PositionMicroseconds() const {
+    const NerlaHandle ch = player_.session().channel();
+    const double seconds = ch ? Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS) : 0.0;
+    return std::isfinite(seconds) && seconds > 0 ? std::llround(seconds * 1e6) : 0;
+}
+
+QVariantMap TMpris::Metadata() const {
+    const NerlaHandle ch = player_.session().channel();
+    if (ch == 0) {
+        return {};
+    }
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackPath(ch)));
+    const double length = Nerla_ChannelGetLength(ch, NERLA_UNIT_SECONDS);
+    if (std::isfinite(length) && length > 0) {
+        metadata.insert(QStringLiteral("mpris:length"),
+                        QVariant::fromValue<qlonglong>(std::llround(length * 1e6)));
+    }
+    const QString name = player_.session().currentName();
+    if (!name.isEmpty()) {
+        metadata.insert(QStringLiteral("xesam:title"), QFileInfo(name).fileName());
+        metadata.insert(QStringLiteral("xesam:url"), QUrl::fromUserInput(name).toString());
+    }
+    return metadata;
+}
+
+void TMpris::EmitChanged(const QString& interface, const QVariantMap& changed) {
+    if (!registered_ || changed.isEmpty()) {
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(kPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    signal << interface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+void TMpris::Refresh() {
+    QVariantMap changed;
+    const QString status = PlaybackStatus();
+    if (status != lastStatus_) {
+        lastStatus_ = status;
+        changed.insert(QStringLiteral("PlaybackStatus"), status);
+    }
+    const QVariantMap metadata = Metadata();
+    if (metadata != lastMetadata_) {
+        lastMetadata_ = metadata;
+        changed.insert(QStringLiteral("Metadata"), metadata);
+    }
+    const double volume = player_.session().volume() / 100.0;
+    if (volume != lastVolume_) {
+        lastVolume_ = volume;
+        changed.insert(QStringLiteral("Volume"), volume);
+    }
+    EmitChanged(kPlayerInterface, changed);
+}
+
+void TMpris::ProgressChanged() {
+    Refresh();
+    if (!registered_) {
+        return;
+    }
+    const TProgressState state = player_.progressState();
+    const int64_t maximum = player_.progressMaximum();
+    QVariantMap properties;
+    const bool visible = state == TProgressState::Normal || state == TProgressState::Paused;
+    properties.insert(QStringLiteral("progress-visible"), visible);
+    properties.insert(QStringLiteral("progress"),
+                      visible && maximum > 0
+                          ? std::clamp(double(player_.progressValue()) / double(maximum), 0.0, 1.0)
+                          : 0.0);
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kLauncherPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        QStringLiteral("Update"));
+    signal << kLauncherApp << properties;
+    QDBusConnection::sessionBus().send(signal);
+}
+
+TMprisRoot::TMprisRoot(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
+
+void TMprisRoot::Raise() {
+    mpris_.player().showNormal();
+    mpris_.player().raise();
+    mpris_.player().activateWindow();
+}
+
+void TMprisRoot::Quit() {
+    mpris_.player().close();
+}
+
+TMprisPlayer::TMprisPlayer(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
+
+double TMprisPlayer::Volume() const {
+    return mpris_.player().session().volume() / 100.0;
+}
+
+void TMprisPlayer::SetVolume(double volume) {
+    if (std::isfinite(volume)) {
+        mpris_.player().session().SetVolume(static_cast<int>(std::lround(volume * 100)));
+        mpris_.Refresh();
+    }
+}
+
+bool TMprisPlayer::CanPlay() const {
+    return mpris_.player().session().channel() != 0;
+}
+
+void TMprisPlayer::PlayPause() {
+    TFormPlayer& player = mpris_.player();
+    player.transport().PlayPause(player.session().channel());
+    mpris_.Refresh();
+}
+
+void TMprisPlayer::Play() {
+    if (mpris_.PlaybackStatus() != QLatin1String("Playing")) {
+        PlayPause();
+    }
+}
+
+void TMprisPlayer::Pause() {
+    if (mpris_.PlaybackStatus() == QLatin1String("Playing")) {
+        PlayPause();
+    }
+}
+
+void TMprisPlayer::Stop() {
+    Pause();
+}
+
+void TMprisPlayer::Seek(qlonglong offset) {
+    TFormPlayer& player = mpris_.player();
+    player.transport().SeekBy(player.session().channel(), std::llround(offset / 1e6));
+    emit Seeked(mpris_.PositionMicroseconds());
+}
+
+void TMprisPlayer::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    TFormPlayer& player = mpris_.player();
+    const NerlaHandle ch = player.session().channel();
+    // Only for the current track, and only within it.
+    if (ch == 0 || track != trackPath(ch) || position < 0 ||
+        position > std::llround(Nerla_ChannelGetLength(ch, NERLA_UNIT_SECONDS) * 1e6)) {
+        return;
+    }
+    player.transport().SeekTo(ch, position / 1e6);
+    emit Seeked(mpris_.PositionMicroseconds());
+}
+
+void TMprisPlayer::OpenUri(const QString& uri) {
+    // "file" is the one scheme offered; a file opens as a 2D film.
+    const QUrl url(uri);
+    if (url.isLocalFile()) {
+        mpris_.player().OpenFile(url.toLocalFile(), corvane::kLayout2D);
+        mpris_.Refresh();
+    }
+}
+
+TCorvaneAdaptor::TCorvaneAdaptor(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
+
+void TCorvaneAdaptor::OpenFile(const QString& path, uint layout) {
+    TFormPlayer& player = mpris_.player();
+    player.showNormal();
+    player.raise();
+    player.activateWindow();
+    player.OpenFile(path, layout);
+    mpris_.Refresh();
+}

@@ -1,0 +1,139 @@
+// The player on the session D-Bus: MPRIS 2 as "org.mpris.MediaPlayer2.corvane"
+// (play/pause, seeks, position, volume, metadata) and the launcher entry's
+// progress signal (com.canonical.Unity.LauncherEntry). Without a session bus
+// nothing is registered and every operation does nothing.
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+
+#include "Transport.h"
+
+class TFormPlayer;
+
+class TMpris : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* kService = "org.mpris.MediaPlayer2.corvane";
+    static constexpr const char* kPath = "/org/mpris/MediaPlayer2";
+
+    explicit TMpris(TFormPlayer& player);
+    ~TMpris() override;
+
+    bool registered() const { return registered_; }
+    TFormPlayer& player() { return player_; }
+
+    QString PlaybackStatus() const;
+    int64_t PositionMicroseconds() const;
+    QVariantMap Metadata() const;
+
+    // The progress reached the taskbar manager (state, value, maximum).
+    void ProgressChanged();
+    // Re-sends the properties that changed since the last call.
+    void Refresh();
+
+  private:
+    void EmitChanged(const QString& interface, const QVariantMap& changed);
+
+    TFormPlayer& player_;
+    bool registered_ = false;
+    QString lastStatus_;
+    QVariantMap lastMetadata_;
+    double lastVolume_ = -1;
+};
+
+class TMprisRoot : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ CanQuit)
+    Q_PROPERTY(bool CanRaise READ CanRaise)
+    Q_PROPERTY(bool HasTrackList READ HasTrackList)
+    Q_PROPERTY(QString Identity READ Identity)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+  public:
+    explicit TMprisRoot(TMpris* parent);
+    bool CanQuit() const { return true; }
+    bool CanRaise() const { return true; }
+    bool HasTrackList() const { return false; }
+    QString Identity() const { return QStringLiteral("Tavvo-Video Player"); }
+    QString DesktopEntry() const { return QStringLiteral("corvane"); }
+    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedMimeTypes() const { return {}; }
+
+  public slots:
+    void Raise();
+    void Quit();
+
+  private:
+    TMpris& mpris_;
+};
+
+class TMprisPlayer : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+    Q_PROPERTY(double Rate READ Rate)
+    Q_PROPERTY(double MinimumRate READ Rate)
+    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPlay)
+    Q_PROPERTY(bool CanSeek READ CanPlay)
+    Q_PROPERTY(bool CanControl READ CanControl)
+  public:
+    explicit TMprisPlayer(TMpris* parent);
+    QString PlaybackStatus() const { return mpris_.PlaybackStatus(); }
+    // The rate is the engine's; MPRIS sees 1.0 and does not change it.
+    double Rate() const { return 1.0; }
+    QVariantMap Metadata() const { return mpris_.Metadata(); }
+    double Volume() const;
+    void SetVolume(double volume);
+    qlonglong Position() const { return mpris_.PositionMicroseconds(); }
+    // Moving through the playlist is not wired yet.
+    bool CanGoNext() const { return false; }
+    bool CanGoPrevious() const { return false; }
+    bool CanPlay() const;
+    bool CanControl() const { return true; }
+
+  public slots:
+    void PlayPause();
+    void Play();
+    void Pause();
+    void Stop();
+    void Next() {}
+    void Previous() {}
+    void Seek(qlonglong offset);
+    void SetPosition(const QDBusObjectPath& track, qlonglong position);
+    void OpenUri(const QString& uri);
+
+  signals:
+    void Seeked(qlonglong position);
+
+  private:
+    TMpris& mpris_;
+};
+
+// The player's own interface: a second start hands its medium over.
+class TCorvaneAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.corvane.Player")
+  public:
+    explicit TCorvaneAdaptor(TMpris* parent);
+
+  public slots:
+    // Opens a file with a layout code as the command line would.
+    void OpenFile(const QString& path, uint layout);
+
+  private:
+    TMpris& mpris_;
+};

@@ -1,0 +1,165 @@
+#include "Transport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "PowerControl.h"
+
+TChannelReading TChannelReading::Read(NerlaHandle channel, bool hasVideo, bool device) {
+    TChannelReading reading;
+    reading.channel = channel;
+    if (channel == 0) {
+        return reading;
+    }
+    reading.hasVideo = hasVideo;
+    reading.device = device;
+    reading.state = Nerla_ChannelGetState(channel);
+    reading.position = Nerla_ChannelGetPosition(channel, NERLA_UNIT_SECONDS);
+    reading.length = Nerla_ChannelGetLength(channel, NERLA_UNIT_SECONDS);
+    return reading;
+}
+
+TTransport::TTransport(ITransportView& view, IPowerControl& power, QObject* parent)
+    : QObject(parent), view_(view), power_(power) {
+    timer_.setInterval(kCycleMs);
+    connect(&timer_, &QTimer::timeout, this, &TTransport::Timer1Timer);
+}
+
+void TTransport::Timer1Timer() {
+    if (reader_) {
+        Tick(reader_());
+    }
+}
+
+namespace {
+
+int64_t rounded(double seconds) {
+    return std::isfinite(seconds) && seconds > 0 ? std::llround(seconds) : 0;
+}
+
+}  // namespace
+
+void TTransport::Tick(const TChannelReading& reading) {
+    if (reading.channel == 0) {
+        powerRequested_ = 0;
+        view_.ShowEmpty();
+        view_.SetPlayButton(0);
+        view_.HideVideoHost();
+        view_.SetProgress(TProgressState::None, 0, 0);
+        return;
+    }
+    if (!reading.hasVideo) {
+        view_.HideVideoHost();
+    }
+    const int64_t length = rounded(reading.length);
+    if (barMaximum_ == 0 && length > 0 && !reading.device) {
+        // A length the open did not know yet (some streams learn it while playing).
+        view_.ShowLength(length);
+    }
+    if (reading.state == NERLA_STATE_PAUSED) {
+        if (reading.device) {
+            view_.SetProgress(TProgressState::None, 0, 0);
+            return;
+        }
+        barValue_ = std::min(rounded(reading.position), barMaximum_);
+        view_.SetBarValue(barValue_);
+        view_.ShowPosition(barValue_);
+        view_.SetProgress(TProgressState::Paused, barValue_, length);
+    } else if (reading.state == NERLA_STATE_PLAYING) {
+        if (reading.device) {
+            view_.ShowPosition(rounded(reading.position));
+            view_.SetProgress(TProgressState::Indeterminate, 0, 0);
+            return;
+        }
+        barValue_ = std::min(rounded(reading.position), barMaximum_);
+        view_.SetBarValue(barValue_);
+        if (barMaximum_ > 0 && static_cast<double>(barValue_) >= reading.length - 1) {
+            EndReached(reading.channel);
+        }
+        view_.ShowPosition(barValue_);
+        view_.SetProgress(TProgressState::Normal, barValue_, length);
+    }
+}
+
+void TTransport::EndReached(NerlaHandle channel) {
+    switch (after_) {
+        case TAfterPlayback::DoNothing:
+            view_.SetPlayButton(0);
+            break;
+        case TAfterPlayback::Shutdown:
+        case TAfterPlayback::Restart: {
+            if (powerRequested_ == channel) {
+                break;
+            }
+            powerRequested_ = channel;
+            const QString error =
+                after_ == TAfterPlayback::Shutdown ? power_.PowerOff() : power_.Reboot();
+            if (!error.isEmpty()) {
+                view_.ShowError(error);
+            }
+            break;
+        }
+        case TAfterPlayback::LoopCurrent:
+            barValue_ = 0;
+            view_.SetBarValue(0);
+            Nerla_ChannelSetPosition(channel, 0, NERLA_UNIT_SECONDS);
+            Nerla_ChannelPlay(channel);
+            break;
+        case TAfterPlayback::ClosePlayer:
+            view_.ClosePlayer();
+            break;
+        case TAfterPlayback::PlayNext:
+        case TAfterPlayback::PlaylistCaption:
+        case TAfterPlayback::PlayAllAndClose:
+        case TAfterPlayback::LoopPlaylist:
+            // Moving through the playlist is the playlist window's; its menu
+            // items stay disabled until it takes them.
+            break;
+    }
+}
+
+void TTransport::PlayPause(NerlaHandle channel) {
+    if (channel == 0) {
+        if (playFirst_) {
+            playFirst_();
+        }
+        return;
+    }
+    if (Nerla_ChannelGetState(channel) == NERLA_STATE_PLAYING) {
+        Nerla_ChannelPause(channel);
+        view_.SetPlayButton(0);
+        view_.SetOverlay(pausedText);
+    } else {
+        Nerla_ChannelPlay(channel);
+        view_.SetPlayButton(2);
+        view_.SetOverlay(playingText);
+    }
+    emit stateCommanded();
+}
+
+void TTransport::SetLength(int64_t seconds) {
+    barMaximum_ = std::max<int64_t>(seconds, 0);
+    barValue_ = 0;
+}
+
+void TTransport::SeekTo(NerlaHandle channel, double seconds) {
+    Nerla_ChannelSetPosition(channel, seconds, NERLA_UNIT_SECONDS);
+}
+
+void TTransport::SeekBy(NerlaHandle channel, int64_t delta) {
+    SeekTo(channel, static_cast<double>(std::clamp<int64_t>(barValue_ + delta, 0, barMaximum_)));
+}
+
+void TTransport::IncreaseRate(NerlaHandle channel) {
+    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE,
+                              Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE) + 0.1f);
+}
+
+void TTransport::DecreaseRate(NerlaHandle channel) {
+    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE,
+                              Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE) - 0.1f);
+}
+
+void TTransport::ResetRate(NerlaHandle channel) {
+    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 1.0f);
+}
