@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OpenFlags.h"
 #include "PreferencesState.h"
 #include "ViewModeMenus.h"
 
@@ -29,18 +30,25 @@ void TMediaSession::SetVolume(int level) {
 }
 
 uint32_t TMediaSession::FlagsFor(uint32_t layout) const {
-    return layout | (viewModes_.nvidiaChecked() ? NERLA_FLAG_3DVISION : 0u) | NERLA_FLAG_UNICODE;
+    return corvane::openFlags(layout, viewModes_.nvidiaChecked());
 }
 
-void TMediaSession::Release(bool disableViewMode) {
+bool TMediaSession::FreeChannel() {
     if (channel_ == 0) {
-        return;
+        return false;
     }
     Nerla_StreamFree(channel_);
     channel_ = 0;
     currentName_.clear();
     view_.ShowLength(0);
     view_.SetStreamsEnabled(false);
+    return true;
+}
+
+void TMediaSession::Release(bool disableViewMode) {
+    if (!FreeChannel()) {
+        return;
+    }
     view_.SetDvdEnabled(false);
     if (disableViewMode) {
         view_.SetViewModeEnabled(false);
@@ -49,14 +57,9 @@ void TMediaSession::Release(bool disableViewMode) {
 }
 
 void TMediaSession::CloseCurrentMedia() {
-    if (channel_ == 0) {
+    if (!FreeChannel()) {
         return;
     }
-    Nerla_StreamFree(channel_);
-    channel_ = 0;
-    currentName_.clear();
-    view_.ShowLength(0);
-    view_.SetStreamsEnabled(false);
     view_.ShowPlaying(false);
     emit channelChanged(0);
 }

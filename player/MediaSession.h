@@ -78,6 +78,9 @@ class TMediaSession : public QObject {
     void volumeChanged(int level, bool differs);
 
   private:
+    // Frees the current channel, its name, length and streams; false when
+    // there was none.
+    bool FreeChannel();
     bool Opened(NerlaHandle created);
     void FollowUp();
 

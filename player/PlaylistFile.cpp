@@ -24,18 +24,10 @@ QList<PlaylistEntry> readPlaylistFile(const QString& path) {
 }
 
 std::optional<uint32_t> layoutOfEntryType(int type) {
-    switch (type) {
-        case -1:
-            return std::nullopt;
-        case 0:
-            return kLayout2D;
-        case 1:
-            return kLayoutSideBySide;
-        case 2:
-            return kLayoutTopBottom;
-        default:
-            return kLayoutNone;
+    if (type == -1) {
+        return std::nullopt;
     }
+    return layoutOfTypeIndex(type);
 }
 
 }  // namespace corvane
