@@ -266,10 +266,16 @@ bool CAllocator::presentFrame(GstBuffer* buffer) {
     std::array<PlaneData, 3> planes{};
     const int count = FramePlanes::planeCount(*format_);
     static constexpr int kComponents[3] = {GST_VIDEO_COMP_Y, GST_VIDEO_COMP_U, GST_VIDEO_COMP_V};
-    for (int i = 0; i < count; ++i) {
-        const int component = count == 1 ? 0 : kComponents[i];
-        planes[i].data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, component));
-        planes[i].stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, component);
+    if (count == 1) {
+        // Packed pixels start at the plane, whatever component comes first.
+        planes[0].data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        planes[0].stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            planes[i].data =
+                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, kComponents[i]));
+            planes[i].stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, kComponents[i]);
+        }
     }
     const bool uploaded =
         planes_.upload(*format_, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
