@@ -133,4 +133,21 @@ TEST(PresentedFormats, EveryDecodedFormatInItsColours) {
     }
 }
 
+TEST(PresentedFormats, MatrixAndRangeFromTheColorimetry) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    ASSERT_TRUE(nerla::registerVideoSink());
+    // Formats drawn as they come, so the colorimetry reaches the presenter.
+    const FormatCase cases[] = {
+        {"video/x-raw,format=I420,colorimetry=bt601", kLeft, kRight, 8},
+        {"video/x-raw,format=I420,colorimetry=bt709", kLeft, kRight, 8},
+        {"video/x-raw,format=NV12,colorimetry=bt2020", kLeft, kRight, 8},
+        {"video/x-raw,format=I420,colorimetry=1:4:0:0", kLeft, kRight, 8},  // full range BT.601
+        {"video/x-raw,format=NV12,colorimetry=1:3:5:1", kLeft, kRight, 8},  // full range BT.709
+        {"video/x-raw,format=I420,colorimetry=1:6:0:0", kLeft, kRight, 8},  // full range BT.2020
+    };
+    for (const FormatCase& c : cases) {
+        expectPresented(c);
+    }
+}
+
 }  // namespace

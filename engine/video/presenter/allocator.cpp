@@ -35,6 +35,19 @@ std::optional<FrameFormat> frameFormatOf(GstVideoFormat format) {
     }
 }
 
+// Sources without a matrix of their own are drawn as BT.709.
+ColorMatrix colorMatrixOf(GstVideoColorMatrix matrix) {
+    switch (matrix) {
+        case GST_VIDEO_COLOR_MATRIX_BT601:
+        case GST_VIDEO_COLOR_MATRIX_FCC:
+            return ColorMatrix::Bt601;
+        case GST_VIDEO_COLOR_MATRIX_BT2020:
+            return ColorMatrix::Bt2020;
+        default:
+            return ColorMatrix::Bt709;
+    }
+}
+
 bool deviceGone(EGLint error) {
     return error == EGL_CONTEXT_LOST || error == EGL_BAD_SURFACE ||
            error == EGL_BAD_NATIVE_WINDOW || error == EGL_BAD_CURRENT_SURFACE;
@@ -217,9 +230,10 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
         videoHeight_.store(std::abs(GST_VIDEO_INFO_HEIGHT(&info)));
         format_ = *format;
         videoInfo_ = info;
-        planes_.setColorMatrix(info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601
-                                   ? ColorMatrix::Bt601
-                                   : ColorMatrix::Bt709);
+        planes_.setColorMatrix(colorMatrixOf(info.colorimetry.matrix));
+        planes_.setColorRange(info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255
+                                  ? ColorRange::Full
+                                  : ColorRange::Video);
         if (device_.gl) {
             scene_.Setup(device_.gl, *format_);
         }
