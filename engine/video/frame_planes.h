@@ -19,7 +19,11 @@ enum class FrameFormat {
 };
 
 // The YCbCr to RGB matrix of the source.
-enum class ColorMatrix { Bt601, Bt709 };
+enum class ColorMatrix { Bt601, Bt709, Bt2020 };
+
+// The span of the source's YCbCr values: video range (luma 16..235, chroma
+// 16..240) or full range (0..255).
+enum class ColorRange { Video, Full };
 
 struct PlaneData {
     const uint8_t* data = nullptr;
@@ -37,10 +41,12 @@ class FramePlanes {
     bool upload(FrameFormat format, int width, int height, std::span<const PlaneData> planes);
 
     void setColorMatrix(ColorMatrix matrix) { matrix_ = matrix; }
+    void setColorRange(ColorRange range) { range_ = range; }
 
     bool empty() const { return width_ == 0; }
     FrameFormat format() const { return format_; }
     ColorMatrix colorMatrix() const { return matrix_; }
+    ColorRange colorRange() const { return range_; }
     int width() const { return width_; }
     int height() const { return height_; }
     // Textures to bind: Y and UV for I420 and NV12, one for RGB.
@@ -50,6 +56,7 @@ class FramePlanes {
   private:
     FrameFormat format_ = FrameFormat::I420;
     ColorMatrix matrix_ = ColorMatrix::Bt709;
+    ColorRange range_ = ColorRange::Video;
     int width_ = 0;
     int height_ = 0;
     std::array<GlTexture, 2> textures_;

@@ -60,7 +60,15 @@ struct Weights {
 };
 
 Weights weightsOf(ColorMatrix matrix) {
-    return matrix == ColorMatrix::Bt601 ? Weights{0.299, 0.114} : Weights{0.2126, 0.0722};
+    switch (matrix) {
+        case ColorMatrix::Bt601:
+            return {0.299, 0.114};
+        case ColorMatrix::Bt2020:
+            return {0.2627, 0.0593};
+        case ColorMatrix::Bt709:
+            break;
+    }
+    return {0.2126, 0.0722};
 }
 
 Affine toRgb(const Weights& w) {
@@ -114,7 +122,7 @@ std::string_view frameSamplingSource(SamplingKind kind) {
     return kRgb;
 }
 
-std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix,
+std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix, ColorRange range,
                                        const ColorControls& controls) {
     const Weights weights = weightsOf(matrix);
     Affine input;
@@ -125,6 +133,13 @@ std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix,
                                  {0, 0, kVideoScale, kVideoBlack},
                                  {0, 0, 0, 1}}};
         input = fromRgb(weights) * toVideo;
+    } else if (range == ColorRange::Full) {
+        // Full-range luma and chroma into video range.
+        constexpr double kChroma = 224.0 / 255.0;
+        input = {{{kVideoScale, 0, 0, kVideoBlack},
+                  {0, kChroma, 0, -kChromaZero * kChroma},
+                  {0, 0, kChroma, -kChromaZero * kChroma},
+                  {0, 0, 0, 1}}};
     } else {
         input = {{{1, 0, 0, 0}, {0, 1, 0, -kChromaZero}, {0, 0, 1, -kChromaZero}, {0, 0, 0, 1}}};
     }
@@ -148,8 +163,8 @@ void FrameSamplingUniforms::locate(GLuint program) {
 }
 
 void FrameSamplingUniforms::apply(const FramePlanes& frame, const ColorControls& controls) const {
-    const std::array<float, 16> matrix =
-        frameColorMatrix(samplingKind(frame.format()), frame.colorMatrix(), controls);
+    const std::array<float, 16> matrix = frameColorMatrix(
+        samplingKind(frame.format()), frame.colorMatrix(), frame.colorRange(), controls);
     glUniformMatrix4fv(colorMatrix_, 1, GL_FALSE, matrix.data());
 }
 

@@ -32,9 +32,9 @@ SamplingKind samplingKind(FrameFormat format);
 std::string_view frameSamplingSource(SamplingKind kind);
 
 // The affine map from the fetched texel (Y, Cb, Cr or R, G, B, each 0..1) to
-// video-range RGB, column-major as GL takes it: the source's matrix and the
-// colour controls in one.
-std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix,
+// video-range RGB, column-major as GL takes it: the source's matrix and range
+// and the colour controls in one. RGB texels are always full range.
+std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix, ColorRange range,
                                        const ColorControls& controls);
 
 // The sampling function's uniforms in one linked program.

@@ -18,14 +18,19 @@ struct Ycc {
     int y, cb, cr;
 };
 
-// RGB 0..1 of a video-range Y'CbCr triple, from the luma weights.
-std::array<double, 3> rgbOf(const Ycc& c, ColorMatrix matrix) {
-    const double kr = matrix == ColorMatrix::Bt601 ? 0.299 : 0.2126;
-    const double kb = matrix == ColorMatrix::Bt601 ? 0.114 : 0.0722;
+// RGB 0..1 of a Y'CbCr triple, from the luma weights.
+std::array<double, 3> rgbOf(const Ycc& c, ColorMatrix matrix, ColorRange range) {
+    const double kr = matrix == ColorMatrix::Bt601   ? 0.299
+                      : matrix == ColorMatrix::Bt709 ? 0.2126
+                                                     : 0.2627;
+    const double kb = matrix == ColorMatrix::Bt601   ? 0.114
+                      : matrix == ColorMatrix::Bt709 ? 0.0722
+                                                     : 0.0593;
     const double kg = 1.0 - kr - kb;
-    const double y = (c.y - 16) / 219.0;
-    const double pb = (c.cb - 128) / 224.0;
-    const double pr = (c.cr - 128) / 224.0;
+    const bool full = range == ColorRange::Full;
+    const double y = full ? c.y / 255.0 : (c.y - 16) / 219.0;
+    const double pb = (c.cb - 128) / (full ? 255.0 : 224.0);
+    const double pr = (c.cr - 128) / (full ? 255.0 : 224.0);
     const double r = y + 2.0 * (1.0 - kr) * pr;
     const double b = y + 2.0 * (1.0 - kb) * pb;
     return {r, (y - kr * r - kb * b) / kg, b};
@@ -111,21 +116,27 @@ TEST_F(FrameSamplingTest, YuvPlanesBecomeRgbOnTheGpu) {
         {145, 54, 34},  {41, 240, 110},  {170, 166, 16},  {63, 102, 240},
     };
     for (FrameFormat format : {FrameFormat::I420, FrameFormat::Nv12}) {
-        for (ColorMatrix matrix : {ColorMatrix::Bt601, ColorMatrix::Bt709}) {
-            for (const Ycc& c : colours) {
-                // Odd sizes and padded rows on the way; 45 columns take the
-                // vector path of the chroma interleave as well as its tail.
-                for (const int width : {15, 45}) {
-                    const YuvFrame source(width, 9, c, 5);
-                    FramePlanes frame;
-                    frame.setColorMatrix(matrix);
-                    ASSERT_TRUE(source.upload(frame, format));
-                    const std::string what =
-                        std::string(format == FrameFormat::I420 ? "I420" : "NV12") +
-                        (matrix == ColorMatrix::Bt601 ? " 601 " : " 709 ") + std::to_string(c.y) +
-                        "," + std::to_string(c.cb) + "," + std::to_string(c.cr) + " width " +
-                        std::to_string(width);
-                    expectColour(frame, rgbOf(c, matrix), what.c_str());
+        for (ColorMatrix matrix : {ColorMatrix::Bt601, ColorMatrix::Bt709, ColorMatrix::Bt2020}) {
+            for (ColorRange range : {ColorRange::Video, ColorRange::Full}) {
+                for (const Ycc& c : colours) {
+                    // Odd sizes and padded rows on the way; 45 columns take the
+                    // vector path of the chroma interleave as well as its tail.
+                    for (const int width : {15, 45}) {
+                        const YuvFrame source(width, 9, c, 5);
+                        FramePlanes frame;
+                        frame.setColorMatrix(matrix);
+                        frame.setColorRange(range);
+                        ASSERT_TRUE(source.upload(frame, format));
+                        const char* matrixName = matrix == ColorMatrix::Bt601   ? " 601 "
+                                                 : matrix == ColorMatrix::Bt709 ? " 709 "
+                                                                                : " 2020 ";
+                        const std::string what =
+                            std::string(format == FrameFormat::I420 ? "I420" : "NV12") +
+                            matrixName + (range == ColorRange::Full ? "full " : "video ") +
+                            std::to_string(c.y) + "," + std::to_string(c.cb) + "," +
+                            std::to_string(c.cr) + " width " + std::to_string(width);
+                        expectColour(frame, rgbOf(c, matrix, range), what.c_str());
+                    }
                 }
             }
         }

@@ -35,6 +35,19 @@ std::optional<FrameFormat> frameFormatOf(GstVideoFormat format) {
     }
 }
 
+// Sources without a matrix of their own are drawn as BT.709.
+ColorMatrix colorMatrixOf(GstVideoColorMatrix matrix) {
+    switch (matrix) {
+        case GST_VIDEO_COLOR_MATRIX_BT601:
+        case GST_VIDEO_COLOR_MATRIX_FCC:
+            return ColorMatrix::Bt601;
+        case GST_VIDEO_COLOR_MATRIX_BT2020:
+            return ColorMatrix::Bt2020;
+        default:
+            return ColorMatrix::Bt709;
+    }
+}
+
 bool deviceGone(EGLint error) {
     return error == EGL_CONTEXT_LOST || error == EGL_BAD_SURFACE ||
            error == EGL_BAD_NATIVE_WINDOW || error == EGL_BAD_CURRENT_SURFACE;
@@ -217,9 +230,10 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
         videoHeight_.store(std::abs(GST_VIDEO_INFO_HEIGHT(&info)));
         format_ = *format;
         videoInfo_ = info;
-        planes_.setColorMatrix(info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT601
-                                   ? ColorMatrix::Bt601
-                                   : ColorMatrix::Bt709);
+        planes_.setColorMatrix(colorMatrixOf(info.colorimetry.matrix));
+        planes_.setColorRange(info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255
+                                  ? ColorRange::Full
+                                  : ColorRange::Video);
         if (device_.gl) {
             scene_.Setup(device_.gl, *format_);
         }
@@ -266,10 +280,16 @@ bool CAllocator::presentFrame(GstBuffer* buffer) {
     std::array<PlaneData, 3> planes{};
     const int count = FramePlanes::planeCount(*format_);
     static constexpr int kComponents[3] = {GST_VIDEO_COMP_Y, GST_VIDEO_COMP_U, GST_VIDEO_COMP_V};
-    for (int i = 0; i < count; ++i) {
-        const int component = count == 1 ? 0 : kComponents[i];
-        planes[i].data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, component));
-        planes[i].stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, component);
+    if (count == 1) {
+        // Packed pixels start at the plane, whatever component comes first.
+        planes[0].data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        planes[0].stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            planes[i].data =
+                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, kComponents[i]));
+            planes[i].stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, kComponents[i]);
+        }
     }
     const bool uploaded =
         planes_.upload(*format_, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),

@@ -5,6 +5,7 @@
 #include <gst/video/videooverlay.h>
 
 #include <mutex>
+#include <utility>
 
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
@@ -222,6 +223,26 @@ GstElement* makeVideoSink(std::shared_ptr<CAllocator> presenter, const char* nam
     presenter->setExposeHandler(
         [element] { gst_element_post_message(element, newRepaintMessage(GST_OBJECT(element))); });
     return element;
+}
+
+GstElement* makeVideoSinkBin(std::shared_ptr<CAllocator> presenter, const char* name,
+                             const char* sinkName) {
+    GstElement* bin = gst_bin_new(name);
+    GstElement* convert = gst_element_factory_make("videoconvert", "Nerla Video Convert");
+    GstElement* sink = makeVideoSink(std::move(presenter), sinkName);
+    if (!bin || !convert || !sink) {
+        for (GstElement* element : {bin, convert, sink}) {
+            if (element) {
+                gst_object_unref(gst_object_ref_sink(element));
+            }
+        }
+        return nullptr;
+    }
+    gst_bin_add_many(GST_BIN(bin), convert, sink, nullptr);
+    gst_element_link(convert, sink);
+    GstPtr<GstPad> convertPad(gst_element_get_static_pad(convert, "sink"));
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", convertPad.get()));
+    return bin;
 }
 
 }  // namespace nerla

@@ -21,4 +21,11 @@ bool registerVideoSink();
 // reference; null when the element cannot be made.
 GstElement* makeVideoSink(std::shared_ptr<CAllocator> presenter, const char* name = kVideoSinkName);
 
+// The sink named `sinkName` behind a videoconvert in a bin named `name` with
+// a "sink" ghost pad: formats the presenter has no program for are converted
+// in front, the ones it draws pass through untouched. Floating reference;
+// null when an element cannot be made.
+GstElement* makeVideoSinkBin(std::shared_ptr<CAllocator> presenter, const char* name,
+                             const char* sinkName);
+
 }  // namespace nerla

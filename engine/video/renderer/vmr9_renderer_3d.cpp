@@ -58,25 +58,12 @@ bool IVMR9Renderer3D::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
     if (!presenter_) {
         return false;
     }
-    // Decoders that deliver other formats get a conversion; the usual ones
-    // pass through it untouched.
-    GstElement* bin = gst_bin_new(kVideoSinkName);
-    GstElement* convert = gst_element_factory_make("videoconvert", "Nerla Video Convert");
-    GstElement* sink = makeVideoSink(presenter_, "Nerla Presenter");
-    if (!bin || !convert || !sink) {
-        for (GstElement* element : {bin, convert, sink}) {
-            if (element) {
-                gst_object_unref(gst_object_ref_sink(element));
-            }
-        }
+    GstElement* bin = makeVideoSinkBin(presenter_, kVideoSinkName, "Nerla Presenter");
+    if (!bin) {
         presenter_.reset();
         return false;
     }
-    gst_bin_add_many(GST_BIN(bin), convert, sink, nullptr);
-    gst_element_link(convert, sink);
-    GstPtr<GstPad> convertPad(gst_element_get_static_pad(convert, "sink"));
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", convertPad.get()));
-    sink_.reset(GST_ELEMENT(gst_object_ref(sink)));
+    sink_.reset(gst_bin_get_by_name(GST_BIN(bin), "Nerla Presenter"));
     // Waits in locked state until decoded video is linked, so that a medium
     // without video still prerolls.
     if (!branch_.attach(pipeline, bin)) {
