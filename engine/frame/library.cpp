@@ -4,7 +4,7 @@
 #include "frame/log.h"
 #include "frame/sample_convert.h"
 #include "frame/x11_display.h"
-#include "video/presenter/x11_error_trap.h"
+#include "frame/x11_error_trap.h"
 
 #define GST_CAT_DEFAULT nerla_frame_debug
 

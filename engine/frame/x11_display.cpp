@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "video/presenter/x11_error_trap.h"
+#include "frame/x11_error_trap.h"
 
 namespace nerla {
 namespace {

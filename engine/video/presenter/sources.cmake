@@ -1,5 +1,4 @@
 target_sources(nerla_video PRIVATE
-  video/presenter/x11_error_trap.cpp
   video/presenter/x11_connection.cpp
   video/presenter/presenter_thread.cpp
   video/presenter/device_window.cpp

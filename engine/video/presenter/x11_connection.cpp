@@ -1,7 +1,7 @@
 #include "video/presenter/x11_connection.h"
 
 #include "frame/log.h"
-#include "video/presenter/x11_error_trap.h"
+#include "frame/x11_error_trap.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 

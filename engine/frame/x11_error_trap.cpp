@@ -1,4 +1,4 @@
-#include "video/presenter/x11_error_trap.h"
+#include "frame/x11_error_trap.h"
 
 #include <algorithm>
 #include <mutex>
