@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wait_until.h"
 
 extern char** environ;
 
@@ -145,14 +146,7 @@ class MonitorRecorder {
 // Waits until `done` holds, up to a generous limit.
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
+    return testwait::until(done, limit);
 }
 
 double positionMs(NerlaHandle channel) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wait_until.h"
 #include "wav_writer.h"
 
 namespace {
@@ -50,12 +51,21 @@ TEST(PlayPosition, SpectrumChangesWhereThePositionSaysTheToneChanges) {
     int silent = 0;
     std::vector<float> spectrum(1024);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    double last = 0.0;
     while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The next reading once the position has moved on by 20 ms.
+        testwait::until(
+            [&] {
+                return Nerla_ChannelGetState(channel) != NERLA_STATE_PLAYING ||
+                       Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) / 1000.0 >=
+                           last + 0.02;
+            },
+            std::chrono::seconds(2));
         const double from = Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) / 1000.0;
         ASSERT_EQ(Nerla_ChannelGetData(channel, spectrum.data(), NERLA_DATA_FFT2048), 2048);
         const double to = Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) / 1000.0;
         const double position = (from + to) / 2;
+        last = position;
         if (position > kSeconds - 0.2) {
             break;
         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wait_until.h"
 #include "wav_writer.h"
 
 namespace {
@@ -30,21 +31,10 @@ std::string fixture(const char* name) {
     return std::string(NERLA_FIXTURES "/") + name;
 }
 
-void sleepFor(milliseconds time) {
-    std::this_thread::sleep_for(time);
-}
-
-// Waits until `done` holds, polling; false after `limit`.
+// Waits until `done` holds; false after `limit`.
 template <typename F>
 bool waitFor(F done, milliseconds limit = milliseconds(20000)) {
-    const auto until = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > until) {
-            return false;
-        }
-        sleepFor(milliseconds(10));
-    }
-    return true;
+    return testwait::until(done, limit);
 }
 
 struct Block {
@@ -233,7 +223,9 @@ TEST_F(StreamTiming, TempoKeepsSoundAndVideoInStep) {
     const auto until = Clock::now() + std::chrono::seconds(30);
     double previous = 0.0;
     while (Clock::now() < until) {
-        sleepFor(milliseconds(100));
+        // A reading each time the clock has moved on by 100 ms.
+        const double from = scheduled();
+        waitFor([&] { return scheduled() >= from + 0.1; }, milliseconds(1000));
         const double video = scheduled();
         const double audio = sinkPosition(pipeline, "Audio Renderer");
         const double video2 = scheduled();

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "graph/playback.h"
@@ -48,9 +47,14 @@ TEST_P(SparseStream, PositionAndLevelsFollowTheSound) {
         ASSERT_EQ(Nerla_ChannelGetData(channel, spectrum.data(), NERLA_DATA_FFT2048), 2048);
         r.spectrumPeak = *std::max_element(spectrum.begin(), spectrum.end());
         readings.push_back(r);
-        // One reading every 20 ms or so; the events are dispatched between.
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The next reading once the position has moved on by 20 ms.
+        playback::pumpUntil(
+            [&] {
+                return Nerla_ChannelGetState(channel) != NERLA_STATE_PLAYING ||
+                       Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) / 1000.0 >=
+                           r.position + 0.02;
+            },
+            std::chrono::seconds(2));
     }
     ASSERT_GT(readings.size(), 50u);
     EXPECT_LT(readings.front().position, kFirstMost);

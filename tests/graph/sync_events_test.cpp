@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "graph/graph_events.h"
@@ -58,7 +60,13 @@ struct EndWatchClass {
 G_DEFINE_TYPE(EndWatch, end_watch, GST_TYPE_TRACER)
 
 std::atomic<GstElement*> g_watchedPipeline{nullptr};
-std::atomic<bool> g_endPosted{false};
+// Set, and announced, once the watched pipeline has posted its end.
+struct EndPosted {
+    std::mutex lock;
+    std::condition_variable posted;
+    bool value = false;
+};
+EndPosted g_end;
 thread_local bool t_postingEnd = false;
 
 void beforePost(GObject*, GstClockTime, GstElement* element, GstMessage* message) {
@@ -68,7 +76,11 @@ void beforePost(GObject*, GstClockTime, GstElement* element, GstMessage* message
 
 void afterPost(GObject*, GstClockTime, GstElement* element, gboolean) {
     if (t_postingEnd && element == g_watchedPipeline.load()) {
-        g_endPosted.store(true);
+        {
+            std::lock_guard guard(g_end.lock);
+            g_end.value = true;
+        }
+        g_end.posted.notify_all();
     }
     t_postingEnd = false;
 }
@@ -87,7 +99,10 @@ void watchForTheEnd(NerlaHandle channel) {
     static GObject* const tracer =
         static_cast<GObject*>(g_object_new(end_watch_get_type(), nullptr));
     (void)tracer;
-    g_endPosted.store(false);
+    {
+        std::lock_guard guard(g_end.lock);
+        g_end.value = false;
+    }
     g_watchedPipeline.store(static_cast<GstElement*>(Nerla_GetGraph(channel)));
 }
 
@@ -96,11 +111,8 @@ void watchForTheEnd(NerlaHandle channel) {
 void playToTheEndUnseen(NerlaHandle channel) {
     watchForTheEnd(channel);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!g_endPosted.load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    ASSERT_TRUE(g_endPosted.load());
+    std::unique_lock guard(g_end.lock);
+    ASSERT_TRUE(g_end.posted.wait_for(guard, std::chrono::seconds(30), [] { return g_end.value; }));
     g_watchedPipeline.store(nullptr);
 }
 
