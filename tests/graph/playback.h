@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wait_until.h"
 
 namespace playback {
 
@@ -23,16 +24,7 @@ inline std::string fixture(const char* name) {
 // `timeout` passes; true when `done` held.
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    return true;
+    return testwait::until(done, timeout);
 }
 
 struct SyncCall {

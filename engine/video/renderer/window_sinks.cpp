@@ -8,6 +8,7 @@
 
 #include "frame/log.h"
 #include "frame/x11_display.h"
+#include "frame/x11_input_pin.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 
@@ -69,6 +70,7 @@ WindowSink makeWindowSink(WindowSinkKind kind) {
         GST_INFO("no display: no %s", factoryOf(kind));
         return {};
     }
+    X11InputPin::hold();
     WindowSink sink = probe(factoryOf(kind));
     if (!sink.element && kind == WindowSinkKind::XVideo) {
         GST_INFO("no XVideo; drawing with ximagesink");
