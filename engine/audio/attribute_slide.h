@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graph/media_timer.h"
+#include "frame/media_timer.h"
 #include "nerla.h"
 
 namespace nerla {

@@ -5,20 +5,19 @@
 
 #include <cstdint>
 
+#include "frame/renderer_site.h"
 #include "nerla.h"
 
 namespace nerla {
-
-class IDirectShow;
 
 class IAudioRenderer2 {
   public:
     virtual ~IAudioRenderer2() = default;
     // Adds the renderer's elements to the channel's pipeline; false when the
     // renderer cannot work here.
-    virtual bool AttachToGraph(IDirectShow& channel, int32_t choice) = 0;
+    virtual bool AttachToGraph(RendererSite& channel, int32_t choice) = 0;
     // After rendering: true when decoded audio reaches the renderer.
-    virtual bool VerifyConnection(IDirectShow& channel, GstPad* upstream) = 0;
+    virtual bool VerifyConnection(RendererSite& channel, GstPad* upstream) = 0;
     // Format of the audio the renderer receives; false when not connected.
     virtual bool QueryAudioInfo(NerlaChannelInfo& info) = 0;
     // Lets the renderer follow the pipeline's state once audio is linked to it.

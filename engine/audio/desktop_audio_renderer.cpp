@@ -11,7 +11,6 @@
 #include "audio/volume_curve.h"
 #include "frame/library.h"
 #include "frame/log.h"
-#include "graph/direct_show.h"
 
 #define GST_CAT_DEFAULT nerla_audio_debug
 
@@ -49,7 +48,7 @@ GstElement* makeRendererBin(GstElement* output) {
 
 }  // namespace
 
-bool IDesktopAudioRenderer::AttachToGraph(IDirectShow& channel, int32_t choice) {
+bool IDesktopAudioRenderer::AttachToGraph(RendererSite& channel, int32_t choice) {
     GstElement* output = nullptr;
     if (choice >= 1) {
         std::vector<AudioDevice> devices = listAudioSinks();
@@ -73,7 +72,7 @@ bool IDesktopAudioRenderer::AttachToGraph(IDirectShow& channel, int32_t choice) 
     return bin && branch_.attach(channel.GetGraph(), bin);
 }
 
-bool IDesktopAudioRenderer::VerifyConnection(IDirectShow& /*channel*/, GstPad* upstream) {
+bool IDesktopAudioRenderer::VerifyConnection(RendererSite& /*channel*/, GstPad* upstream) {
     if (upstream && branch_.sinkPad() && !gst_pad_is_linked(upstream)) {
         if (gst_pad_link(upstream, branch_.sinkPad()) != GST_PAD_LINK_OK) {
             return false;

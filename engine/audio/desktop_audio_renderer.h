@@ -5,7 +5,7 @@
 #pragma once
 
 #include "audio/audio_renderer.h"
-#include "graph/pipeline_branch.h"
+#include "frame/pipeline_branch.h"
 
 namespace nerla {
 
@@ -13,8 +13,8 @@ class IDesktopAudioRenderer final : public IAudioRenderer2 {
   public:
     // choice -1: the default output; n >= 1: the n-th device of
     // Nerla_GetAudioRenderers. False when there is no such device.
-    bool AttachToGraph(IDirectShow& channel, int32_t choice) override;
-    bool VerifyConnection(IDirectShow& channel, GstPad* upstream) override;
+    bool AttachToGraph(RendererSite& channel, int32_t choice) override;
+    bool VerifyConnection(RendererSite& channel, GstPad* upstream) override;
     bool QueryAudioInfo(NerlaChannelInfo& info) override;
     void Activate() override { branch_.activate(); }
     GstPad* sinkPad() override { return branch_.sinkPad(); }

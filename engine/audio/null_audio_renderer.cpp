@@ -2,11 +2,9 @@
 
 #include <gst/audio/audio.h>
 
-#include "graph/direct_show.h"
-
 namespace nerla {
 
-bool INullAudioRenderer::AttachToGraph(IDirectShow& channel, int32_t /*choice*/) {
+bool INullAudioRenderer::AttachToGraph(RendererSite& channel, int32_t /*choice*/) {
     GstElement* sink = gst_element_factory_make("fakesink", "NULL Audio Renderer");
     if (!sink) {
         return false;
@@ -16,7 +14,7 @@ bool INullAudioRenderer::AttachToGraph(IDirectShow& channel, int32_t /*choice*/)
     return branch_.attach(channel.GetGraph(), sink);
 }
 
-bool INullAudioRenderer::VerifyConnection(IDirectShow& /*channel*/, GstPad* upstream) {
+bool INullAudioRenderer::VerifyConnection(RendererSite& /*channel*/, GstPad* upstream) {
     if (upstream && branch_.sinkPad() && !gst_pad_is_linked(upstream) &&
         gst_pad_link(upstream, branch_.sinkPad()) == GST_PAD_LINK_OK) {
         branch_.activate();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audio/audio_renderer.h"
-#include "graph/pipeline_branch.h"
+#include "frame/pipeline_branch.h"
 
 namespace nerla {
 
@@ -11,10 +11,10 @@ inline constexpr int32_t kNullAudioRendererChoice = 10094;
 
 class INullAudioRenderer final : public IAudioRenderer2 {
   public:
-    bool AttachToGraph(IDirectShow& channel, int32_t choice) override;
+    bool AttachToGraph(RendererSite& channel, int32_t choice) override;
     // Links `upstream` (an exchange of renderers) when given; an unconnected
     // renderer leaves the pipeline.
-    bool VerifyConnection(IDirectShow& channel, GstPad* upstream) override;
+    bool VerifyConnection(RendererSite& channel, GstPad* upstream) override;
     bool QueryAudioInfo(NerlaChannelInfo& info) override;
     void Activate() override { branch_.activate(); }
     GstPad* sinkPad() override { return branch_.sinkPad(); }

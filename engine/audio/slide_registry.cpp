@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "audio/attribute_slide.h"
-#include "frame/channel_list.h"
 #include "frame/library.h"
 
 namespace nerla {
@@ -13,10 +12,10 @@ SlideRegistry& SlideRegistry::instance() {
     return registry;
 }
 
-// Ticks look channels up: what they use is made first and so outlives this.
+// Ticks call into the library: what they use is made first and so outlives
+// this (the C boundary makes the channel list before the first slide).
 SlideRegistry::SlideRegistry() {
     Library::instance();
-    ChannelList::instance();
 }
 
 SlideRegistry::~SlideRegistry() {

@@ -4,14 +4,9 @@ target_sources(nerla_objects PRIVATE
   audio/audio_processor_state.cpp
   audio/attribute_slide.cpp
   audio/audio_renderer_factory.cpp
-  audio/channel_attributes.cpp
   audio/desktop_audio_renderer.cpp
   audio/effect_chain.cpp
   audio/effect_factory.cpp
-  audio/exports_attributes.cpp
-  audio/exports_audio_devices.cpp
-  audio/exports_dsp.cpp
-  audio/exports_levels.cpp
   audio/history_ring.cpp
   audio/levels.cpp
   audio/output_timeline.cpp

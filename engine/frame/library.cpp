@@ -1,6 +1,5 @@
 #include "frame/library.h"
 
-#include "frame/channel_list.h"
 #include "frame/log.h"
 #include "frame/sample_convert.h"
 #include "frame/x11_display.h"
@@ -56,7 +55,6 @@ bool Library::free() {
         setError(NERLA_ERROR_INIT);
         return false;
     }
-    ChannelList::instance().destroyAll();
     initialised_.store(false);
     setError(NERLA_OK);
     GST_INFO("stopped");

@@ -1,15 +1,18 @@
-target_sources(nerla_objects PRIVATE
-  frame/channel_list.cpp
-  frame/exports_library.cpp
-  frame/exports_plugin.cpp
+target_sources(nerla_base PRIVATE
   frame/filter_class.cpp
-  frame/guid.cpp
-  frame/exports_utility.cpp
   frame/geoclue_location.cpp
+  frame/graph_messages.cpp
+  frame/guid.cpp
   frame/library.cpp
+  frame/log.cpp
+  frame/media_timer.cpp
+  frame/message_hook.cpp
+  frame/pipeline_branch.cpp
   frame/plugin_registry.cpp
   frame/sample_convert.cpp
   frame/shared_library.cpp
   frame/text.cpp
   frame/x11_display.cpp
+  frame/x11_error_trap.cpp
+  frame/x11_input_pin.cpp
 )

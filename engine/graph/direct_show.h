@@ -14,12 +14,13 @@
 
 #include "audio/audio_renderer.h"
 #include "frame/gst_ptr.h"
+#include "frame/pipeline_branch.h"
+#include "frame/renderer_site.h"
 #include "graph/channel_anchor.h"
 #include "graph/graph_builder.h"
 #include "graph/graph_control.h"
 #include "graph/graph_events.h"
 #include "graph/graph_waiter.h"
-#include "graph/pipeline_branch.h"
 #include "graph/plugin_filter_queue.h"
 #include "graph/render_result.h"
 #include "graph/video_size_watch.h"
@@ -29,7 +30,7 @@
 
 namespace nerla {
 
-class IDirectShow : public StreamRouter {
+class IDirectShow : public StreamRouter, public RendererSite {
   public:
     explicit IDirectShow(uint32_t flags);
     ~IDirectShow() override;
@@ -45,7 +46,7 @@ class IDirectShow : public StreamRouter {
     bool AddFile(const std::string& path);
 
     uint32_t GetFlags() const { return flags_; }
-    GstPipeline* GetGraph() const { return pipeline_.get(); }
+    GstPipeline* GetGraph() const override { return pipeline_.get(); }
     int32_t GetState() const { return state_.load(); }
 
     // Commands: each runs under the channel's command lock, so API calls and
@@ -110,7 +111,7 @@ class IDirectShow : public StreamRouter {
     // The audio processor element (a new reference), or null.
     GstPtr<GstElement> audioProcessor();
     // The video sink the graph builder inserted itself (borrowed), or null.
-    GstElement* graphVideoSink() const;
+    GstElement* graphVideoSink() const override;
 
   protected:
     // A bus message on the thread that created the channel.

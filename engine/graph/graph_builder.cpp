@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "frame/log.h"
+#include "frame/pipeline_branch.h"
 #include "frame/x11_display.h"
-#include "graph/pipeline_branch.h"
 
 #define GST_CAT_DEFAULT nerla_graph_debug
 

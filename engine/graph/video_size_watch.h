@@ -1,5 +1,5 @@
 // Watches the decoded video reaching a channel's video renderer and posts a
-// size message (graph_events.h) on the bus when the native size changes.
+// size message (frame/graph_messages.h) on the bus when the native size changes.
 #pragma once
 
 #include <gst/gst.h>

@@ -15,7 +15,7 @@
 
 #include "audio/attribute_slide.h"
 #include "audio/slide_registry.h"
-#include "graph/media_timer.h"
+#include "frame/media_timer.h"
 #include "nerla.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame/channel_list.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "graph/playback.h"
 #include "nerla.h"

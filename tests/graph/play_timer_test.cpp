@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "graph/media_timer.h"
+#include "frame/media_timer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <mutex>
 
-#include "frame/channel_list.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 #include "playback.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/channel_list.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "graph/playback.h"
 #include "nerla.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/channel_list.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "graph/playback.h"
 #include "nerla.h"

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <utility>
 
+#include "frame/graph_messages.h"
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
-#include "graph/graph_events.h"
 #include "video/presenter/allocator.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug

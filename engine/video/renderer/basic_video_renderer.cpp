@@ -3,7 +3,6 @@
 #include <gst/video/videooverlay.h>
 
 #include "frame/log.h"
-#include "graph/direct_show.h"
 #include "video/renderer/frame_grab.h"
 #include "video/renderer/pad_video_info.h"
 
@@ -11,7 +10,7 @@
 
 namespace nerla {
 
-bool IBasicVideoRenderer::AttachToGraph(IDirectShow& channel, GstPad* /*upstream*/) {
+bool IBasicVideoRenderer::AttachToGraph(RendererSite& channel, GstPad* /*upstream*/) {
     sink_ = refGst(channel.graphVideoSink());
     if (!sink_) {
         return false;
@@ -20,7 +19,7 @@ bool IBasicVideoRenderer::AttachToGraph(IDirectShow& channel, GstPad* /*upstream
     return sinkPad_ != nullptr;
 }
 
-bool IBasicVideoRenderer::VerifyConnection(IDirectShow& /*channel*/) {
+bool IBasicVideoRenderer::VerifyConnection(RendererSite& /*channel*/) {
     return sinkPad_ && gst_pad_is_linked(sinkPad_.get());
 }
 

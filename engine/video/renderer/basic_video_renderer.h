@@ -21,8 +21,8 @@ class IBasicVideoRenderer final : public IVideoRenderer2 {
     NerlaBitmap* GrabBitmap() override;
     int32_t GetColorControlRange(NerlaColorRange&) override { return 0; }
     int32_t SetColorControl(int32_t, float) override { return 0; }
-    bool AttachToGraph(IDirectShow& channel, GstPad* upstream) override;
-    bool VerifyConnection(IDirectShow& channel) override;
+    bool AttachToGraph(RendererSite& channel, GstPad* upstream) override;
+    bool VerifyConnection(RendererSite& channel) override;
     int32_t SetViewValue(int32_t) override { return 0; }
     GstPad* sinkPad() override { return nullptr; }
     void Destroy() override;

@@ -4,7 +4,7 @@
 
 namespace nerla {
 
-bool IEVRRenderer::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
+bool IEVRRenderer::AttachToGraph(RendererSite& channel, GstPad* upstream) {
     if (!chain_.attach(channel, upstream, WindowSinkKind::OpenGL, true)) {
         return false;
     }

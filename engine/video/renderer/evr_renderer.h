@@ -21,8 +21,8 @@ class IEVRRenderer final : public IVideoRenderer2 {
     NerlaBitmap* GrabBitmap() override { return chain_.grab(); }
     int32_t GetColorControlRange(NerlaColorRange& range) override;
     int32_t SetColorControl(int32_t, float) override { return 0; }
-    bool AttachToGraph(IDirectShow& channel, GstPad* upstream) override;
-    bool VerifyConnection(IDirectShow&) override { return chain_.linked(); }
+    bool AttachToGraph(RendererSite& channel, GstPad* upstream) override;
+    bool VerifyConnection(RendererSite&) override { return chain_.linked(); }
     int32_t SetViewValue(int32_t) override { return 0; }
     GstPad* sinkPad() override { return chain_.inputPad(); }
     void Destroy() override { chain_.destroy(); }

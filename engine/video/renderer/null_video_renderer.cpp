@@ -1,13 +1,12 @@
 #include "video/renderer/null_video_renderer.h"
 
 #include "frame/gst_ptr.h"
-#include "graph/direct_show.h"
 #include "video/renderer/null_video_sink.h"
 #include "video/renderer/pad_video_info.h"
 
 namespace nerla {
 
-bool INullVideoRenderer::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
+bool INullVideoRenderer::AttachToGraph(RendererSite& channel, GstPad* upstream) {
     GstElement* sink = makeNullVideoSink();
     if (!sink) {
         return false;
@@ -21,7 +20,7 @@ bool INullVideoRenderer::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
 }
 
 // An unconnected sink leaves the pipeline at once.
-bool INullVideoRenderer::VerifyConnection(IDirectShow& /*channel*/) {
+bool INullVideoRenderer::VerifyConnection(RendererSite& /*channel*/) {
     if (branch_.linked()) {
         return true;
     }

@@ -2,7 +2,6 @@ target_sources(nerla_video PRIVATE
   video/renderer/basic_video_renderer.cpp
   video/renderer/color_balance_controls.cpp
   video/renderer/evr_renderer.cpp
-  video/renderer/exports_video.cpp
   video/renderer/extra_window_list.cpp
   video/renderer/frame_grab.cpp
   video/renderer/infinite_tee.cpp
@@ -20,7 +19,4 @@ target_sources(nerla_video PRIVATE
   video/renderer/window_sinks.cpp
   video/renderer/window_video_chain.cpp
   video/renderer/x11_window.cpp
-)
-target_sources(nerla_video PRIVATE
-  video/renderer/vmr9_renderer_3d.cpp
 )

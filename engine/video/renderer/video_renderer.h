@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
+#include "frame/renderer_site.h"
 #include "nerla.h"
 
 namespace nerla {
-
-class IDirectShow;
 
 class IVideoRenderer2 {
   public:
@@ -35,9 +34,9 @@ class IVideoRenderer2 {
     virtual int32_t SetColorControl(int32_t control, float value) = 0;
     // Puts the renderer's sink into the channel's pipeline, linked to
     // `upstream` when given (an extra window's tee pad).
-    virtual bool AttachToGraph(IDirectShow& channel, GstPad* upstream) = 0;
+    virtual bool AttachToGraph(RendererSite& channel, GstPad* upstream) = 0;
     // After rendering: true when decoded video reaches the renderer.
-    virtual bool VerifyConnection(IDirectShow& channel) = 0;
+    virtual bool VerifyConnection(RendererSite& channel) = 0;
     virtual int32_t SetViewValue(int32_t value) = 0;
 
     // The pad decoded video is linked to; null when the renderer adopts the

@@ -2,7 +2,6 @@
 
 #include "frame/log.h"
 #include "frame/stream_flags.h"
-#include "graph/direct_show.h"
 #include "video/presenter/allocator.h"
 #include "video/presenter/video_sink.h"
 #include "video/renderer/pad_video_info.h"
@@ -49,7 +48,7 @@ static void onLinked(GstPad* /*pad*/, GstPad* /*peer*/, gpointer bin) {
     gst_element_sync_state_with_parent(GST_ELEMENT(bin));
 }
 
-bool IVMR9Renderer3D::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
+bool IVMR9Renderer3D::AttachToGraph(RendererSite& channel, GstPad* upstream) {
     GstPipeline* pipeline = channel.GetGraph();
     if (!pipeline || branch_.element()) {
         return false;
@@ -80,7 +79,7 @@ bool IVMR9Renderer3D::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
     return true;
 }
 
-bool IVMR9Renderer3D::VerifyConnection(IDirectShow& /*channel*/) {
+bool IVMR9Renderer3D::VerifyConnection(RendererSite& /*channel*/) {
     return branch_.sinkLinked();
 }
 

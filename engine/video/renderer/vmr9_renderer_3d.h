@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "frame/gst_ptr.h"
-#include "graph/pipeline_branch.h"
+#include "frame/pipeline_branch.h"
 #include "video/renderer/video_renderer.h"
 
 namespace nerla {
@@ -31,8 +31,8 @@ class IVMR9Renderer3D final : public IVideoRenderer2 {
     NerlaBitmap* GrabBitmap() override { return nullptr; }
     int32_t GetColorControlRange(NerlaColorRange& range) override;
     int32_t SetColorControl(int32_t control, float value) override;
-    bool AttachToGraph(IDirectShow& channel, GstPad* upstream) override;
-    bool VerifyConnection(IDirectShow& channel) override;
+    bool AttachToGraph(RendererSite& channel, GstPad* upstream) override;
+    bool VerifyConnection(RendererSite& channel) override;
     int32_t SetViewValue(int32_t value) override;
     GstPad* sinkPad() override { return branch_.sinkPad(); }
     void Destroy() override;

@@ -7,7 +7,7 @@
 
 namespace nerla {
 
-bool VmrRenderer::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
+bool VmrRenderer::AttachToGraph(RendererSite& channel, GstPad* upstream) {
     if (!chain_.attach(channel, upstream, sink_, pictureControls_)) {
         return false;
     }
@@ -19,7 +19,7 @@ bool VmrRenderer::AttachToGraph(IDirectShow& channel, GstPad* upstream) {
     return true;
 }
 
-bool VmrRenderer::VerifyConnection(IDirectShow& /*channel*/) {
+bool VmrRenderer::VerifyConnection(RendererSite& /*channel*/) {
     return chain_.linked();
 }
 

@@ -19,8 +19,8 @@ class VmrRenderer : public IVideoRenderer2 {
     int32_t SetOverlay(const NerlaOverlayBitmap* overlay) override;
     int32_t SetStreamRect(int32_t stream, const NerlaRect& rect) override;
     NerlaBitmap* GrabBitmap() override;
-    bool AttachToGraph(IDirectShow& channel, GstPad* upstream) override;
-    bool VerifyConnection(IDirectShow& channel) override;
+    bool AttachToGraph(RendererSite& channel, GstPad* upstream) override;
+    bool VerifyConnection(RendererSite& channel) override;
     int32_t SetViewValue(int32_t) override { return 0; }
     GstPad* sinkPad() override { return chain_.inputPad(); }
     void Destroy() override { chain_.destroy(); }

@@ -6,7 +6,6 @@
 
 #include "frame/library.h"
 #include "frame/log.h"
-#include "graph/direct_show.h"
 #include "video/renderer/frame_grab.h"
 #include "video/renderer/pad_video_info.h"
 
@@ -60,7 +59,7 @@ GstElement* WindowVideoChain::build(WindowSink sink, bool balance) {
     return bin.release();
 }
 
-bool WindowVideoChain::attach(IDirectShow& channel, GstPad* upstream, WindowSinkKind kind,
+bool WindowVideoChain::attach(RendererSite& channel, GstPad* upstream, WindowSinkKind kind,
                               bool pictureControls) {
     destroy();
     WindowSink sink = makeWindowSink(kind);

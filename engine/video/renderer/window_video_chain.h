@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/gst_ptr.h"
+#include "frame/renderer_site.h"
 #include "nerla.h"
 #include "video/renderer/color_balance_controls.h"
 #include "video/renderer/renderer_branch.h"
@@ -17,13 +18,11 @@
 
 namespace nerla {
 
-class IDirectShow;
-
 class WindowVideoChain {
   public:
     // False when the sink cannot run (no display) or the bin cannot be made.
     // `pictureControls`: a videobalance stands in for a sink without controls.
-    bool attach(IDirectShow& channel, GstPad* upstream, WindowSinkKind kind, bool pictureControls);
+    bool attach(RendererSite& channel, GstPad* upstream, WindowSinkKind kind, bool pictureControls);
     void destroy();
 
     GstPad* inputPad() const { return branch_.inputPad(); }

@@ -1,7 +1,7 @@
 // Plug-in libraries: loading, information, removal. None needs Nerla_Init.
 #include <gst/gst.h>
 
-#include "frame/export_guard.h"
+#include "api/export_guard.h"
 #include "frame/guid.h"
 #include "frame/plugin_registry.h"
 #include "frame/text.h"

@@ -1,8 +1,9 @@
 // Library start and stop, configuration, version and last-error code.
+#include "api/export_guard.h"
 #include "audio/slide_registry.h"
-#include "frame/export_guard.h"
 #include "frame/library.h"
 #include "frame/plugin_registry.h"
+#include "graph/channel_list.h"
 #include "nerla.h"
 
 using nerla::guarded;
@@ -16,8 +17,14 @@ NERLA_API int32_t NERLA_CALL Nerla_Init(NerlaWindow win, int32_t /*reserved*/) {
 
 NERLA_API int32_t NERLA_CALL Nerla_Free(void) {
     return guarded(0, [] {
+        // Made before the slide registry, so it outlives the slides' ticks
+        // that look channels up.
+        nerla::ChannelList& channels = nerla::ChannelList::instance();
         // No slide ticks into what goes now.
         nerla::SlideRegistry::instance().endAll();
+        if (Library::instance().initialised()) {
+            channels.destroyAll();
+        }
         const bool stopped = Library::instance().free();
         // Plug-ins load without Nerla_Init, so they are unloaded either way.
         nerla::PluginRegistry::destroy();

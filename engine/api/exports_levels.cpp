@@ -1,10 +1,10 @@
 // Levels and data of what a channel plays.
+#include "api/export_guard.h"
 #include "audio/audio_processor_state.h"
 #include "audio/levels.h"
 #include "audio/stream_time.h"
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
 #include "frame/stream_flags.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 

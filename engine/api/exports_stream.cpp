@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
+#include "api/export_guard.h"
 #include "frame/library.h"
 #include "frame/text.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
+#include "api/export_guard.h"
 #include "frame/library.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 #include "video/renderer/x11_window.h"

@@ -1,9 +1,9 @@
 // Channel attributes and attribute slides.
+#include "api/export_guard.h"
 #include "audio/attribute_slide.h"
-#include "audio/channel_attributes.h"
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
 #include "frame/library.h"
+#include "graph/channel_attributes.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 

@@ -1,11 +1,11 @@
-#include "audio/channel_attributes.h"
+#include "graph/channel_attributes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "frame/channel_list.h"
 #include "frame/library.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 
 namespace nerla {

@@ -1,4 +1,4 @@
-#include "graph/pipeline_branch.h"
+#include "frame/pipeline_branch.h"
 
 #include "frame/log.h"
 

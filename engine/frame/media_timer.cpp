@@ -1,4 +1,4 @@
-#include "graph/media_timer.h"
+#include "frame/media_timer.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // DSP callbacks and built-in effects of a channel.
+#include "api/export_guard.h"
 #include "audio/audio_processor_state.h"
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 

@@ -1,9 +1,9 @@
 // Playback control, position, length, information and sync callbacks.
 #include <cstdint>
 
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
+#include "api/export_guard.h"
 #include "frame/library.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "graph/media_units.h"
 #include "nerla.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/export_guard.h"
+#include "api/export_guard.h"
 #include "frame/geoclue_location.h"
 #include "frame/sample_convert.h"
 #include "frame/text.h"

@@ -1,4 +1,4 @@
-#include "frame/channel_list.h"
+#include "graph/channel_list.h"
 
 #include <algorithm>
 #include <utility>

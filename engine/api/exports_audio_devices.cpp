@@ -1,9 +1,9 @@
 // The audio output devices.
+#include "api/export_guard.h"
 #include "audio/audio_devices.h"
-#include "frame/channel_list.h"
-#include "frame/export_guard.h"
 #include "frame/library.h"
 #include "frame/text.h"
+#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 

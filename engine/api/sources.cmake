@@ -1,0 +1,12 @@
+target_sources(nerla_objects PRIVATE
+  api/exports_attributes.cpp
+  api/exports_audio_devices.cpp
+  api/exports_dsp.cpp
+  api/exports_levels.cpp
+  api/exports_library.cpp
+  api/exports_plugin.cpp
+  api/exports_stream.cpp
+  api/exports_transport.cpp
+  api/exports_utility.cpp
+  api/exports_video.cpp
+)
