@@ -15,6 +15,7 @@
 
 #include "audio/attribute_slide.h"
 #include "audio/slide_registry.h"
+#include "error_preset.h"
 #include "frame/media_timer.h"
 #include "nerla.h"
 
@@ -265,12 +266,17 @@ TEST_F(ChannelSlides, OnlyWhereThereIsSomethingToSlide) {
     for (Case c : {Case{video, NERLA_ATTRIB_VOLUME}, Case{video, NERLA_ATTRIB_BALANCE},
                    Case{sound, NERLA_ATTRIB_VIDEO_ALPHA}}) {
         SCOPED_TRACE(testing::Message() << c.channel << " attribute " << c.attribute);
-        Nerla_ChannelSetAttribute(sound, 6, 0.0f);  // error 11 before
-        EXPECT_EQ(
-            Nerla_ChannelSlideAttrib(c.channel, c.attribute, 50.0f, 100.0f, &Recorder::done, kUser),
-            0);
-        EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);  // unchanged
+        // The refusal leaves the last-error code as it was, whatever it was.
+        for (const bool onChannel : {false, true}) {
+            const int32_t before =
+                onChannel ? error_preset::presetError(sound) : error_preset::presetError();
+            EXPECT_EQ(Nerla_ChannelSlideAttrib(c.channel, c.attribute, 50.0f, 100.0f,
+                                               &Recorder::done, kUser),
+                      0);
+            EXPECT_EQ(Nerla_ErrorGetCode(), before);
+        }
     }
+    error_preset::presetError(sound);
     EXPECT_EQ(Nerla_ChannelSlideAttrib(999, NERLA_ATTRIB_RATE, 2.0f, 100.0f, nullptr, nullptr), 0);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(nerla::SlideRegistry::instance().running(), 0u);
