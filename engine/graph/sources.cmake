@@ -13,6 +13,7 @@ target_sources(nerla_objects PRIVATE
   graph/pipeline_branch.cpp
   graph/plugin_filter_queue.cpp
   graph/render_result.cpp
+  graph/source_feed.cpp
   graph/splitter_attempt.cpp
   graph/video_size_watch.cpp
 )
