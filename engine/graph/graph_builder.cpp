@@ -109,6 +109,27 @@ void GraphBuilder::renderPad(GstPad* pad) {
     gst_element_sync_state_with_parent(decoder);
 }
 
+// decodebin3 holds every stream's end until all its streams have drained
+// out of it. A paused sink holding its preroll would keep its stream from
+// draining, and a stream with nothing left after a seek (to the end of the
+// medium) from ever reaching its sink: the queue takes the rest of a stream
+// behind the preroll.
+GstPad* GraphBuilder::throughQueue(GstPad* pad) {
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    if (!queue || !gst_bin_add(GST_BIN(pipeline_), queue)) {
+        return pad;
+    }
+    GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
+    GstPtr<GstPad> src(gst_element_get_static_pad(queue, "src"));
+    gst_element_sync_state_with_parent(queue);
+    if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK) {
+        gst_element_set_state(queue, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(pipeline_), queue);
+        return pad;
+    }
+    return src.get();  // the queue keeps its pad
+}
+
 GstPad* GraphBuilder::throughPluginFilters(GstPad* pad) {
     if (!pluginFilters_) {
         return pad;
@@ -184,7 +205,10 @@ GstElement* GraphBuilder::ownVideoSink() {
 }
 
 void GraphBuilder::onPadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer self) {
-    static_cast<GraphBuilder*>(self)->link(pad);
+    // The decoder's request pads for more inputs are announced too.
+    if (GST_PAD_IS_SRC(pad)) {
+        static_cast<GraphBuilder*>(self)->link(pad);
+    }
 }
 
 void GraphBuilder::link(GstPad* pad) {
@@ -199,6 +223,7 @@ void GraphBuilder::linkStream(GstPad* pad) {
               kind == StreamKind::Audio ? "audio" : (kind == StreamKind::Video ? "video" : "other"),
               GST_DEBUG_PAD_NAME(pad));
     if (kind != StreamKind::Other) {
+        pad = throughQueue(pad);
         pad = throughPluginFilters(pad);
     }
     if (kind == StreamKind::Audio) {

@@ -57,6 +57,7 @@ class GraphBuilder {
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
     static void onOutputAdded(GstElement* element, GstPad* pad, gpointer self);
     void renderPad(GstPad* pad);
+    GstPad* throughQueue(GstPad* pad);
     GstPad* throughPluginFilters(GstPad* pad);
     void link(GstPad* pad);
     void linkStream(GstPad* pad);
