@@ -109,11 +109,11 @@ void GraphBuilder::renderPad(GstPad* pad) {
     gst_element_sync_state_with_parent(decoder);
 }
 
-// decodebin3 holds every stream's end until all its streams have drained
-// out of it. A paused sink holding its preroll would keep its stream from
-// draining, and a stream with nothing left after a seek (to the end of the
-// medium) from ever reaching its sink: the queue takes the rest of a stream
-// behind the preroll.
+// decodebin3 (GStreamer 1.22) holds every stream's end until all its
+// streams have drained out of it. A paused sink holding its preroll would
+// keep its stream from draining, and a stream with nothing left after a seek
+// (to the end of the medium) from ever reaching its sink: the queue takes
+// the rest of a stream behind the preroll.
 GstPad* GraphBuilder::throughQueue(GstPad* pad) {
     GstElement* queue = gst_element_factory_make("queue", nullptr);
     if (!queue || !gst_bin_add(GST_BIN(pipeline_), queue)) {

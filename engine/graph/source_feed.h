@@ -1,12 +1,11 @@
 // Feeds a medium's elementary streams from its source (a urisourcebin that
 // demuxes) into the engine's decodebin3, and watches what passes.
 //
-// decodebin3 of GStreamer 1.22 never answers a medium whose streams all end
-// before carrying any data (a Matroska file cut after its headers): it
-// exposes nothing and posts neither an error nor an end of stream, so the
-// pipeline never prerolls. The feed sees every stream's end on its own links
-// and, when none of them carried a buffer, posts a stream error from the
-// decoder at once.
+// decodebin3 of GStreamer 1.22.0 never answers a medium whose streams all
+// end before carrying any data (a Matroska file cut after its headers; no
+// upstream report found): it exposes nothing and posts neither an error nor
+// an end of stream, so the pipeline never prerolls. The feed sees every stream's end on its own
+// links and, when none of them carried a buffer, posts a stream error from the decoder at once.
 #pragma once
 
 #include <gst/gst.h>
