@@ -1,5 +1,6 @@
 // Time to open a medium: Nerla_StreamCreateFile (create to return, prerolled)
-// against GStreamer's discoverer on the same file, in one run.
+// against GStreamer's discoverer on the same file, in one run; then the time
+// each takes to answer damaged files (the engine refuses them).
 //   bench_open_time [FILE] [ROUNDS]
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -24,6 +25,57 @@ double millisecondsSince(Clock::time_point start) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+const char* discovererResult(GstDiscovererResult result) {
+    switch (result) {
+        case GST_DISCOVERER_OK:
+            return "ok";
+        case GST_DISCOVERER_URI_INVALID:
+            return "uri invalid";
+        case GST_DISCOVERER_ERROR:
+            return "error";
+        case GST_DISCOVERER_TIMEOUT:
+            return "timeout";
+        case GST_DISCOVERER_BUSY:
+            return "busy";
+        case GST_DISCOVERER_MISSING_PLUGINS:
+            return "missing plug-ins";
+    }
+    return "?";
+}
+
+// Median time to the engine's answer and the discoverer's for each damaged
+// fixture, with what each answered.
+void damagedFiles(GstDiscoverer* discoverer, int rounds) {
+    std::printf(
+        "\ndamaged files, %d rounds, medians   engine (answer)          discoverer (answer)\n",
+        rounds);
+    for (const char* name : {"cut-header.mkv", "cut-2pc.mkv", "truncated.mp4", "not-media.mp4"}) {
+        const std::string file = std::string(NERLA_FIXTURES "/") + name;
+        gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+        std::vector<double> engine, discover;
+        int code = 0;
+        GstDiscovererResult result = GST_DISCOVERER_OK;
+        for (int i = 0; i < rounds; ++i) {
+            Clock::time_point start = Clock::now();
+            const NerlaHandle channel =
+                Nerla_StreamCreateFile(file.c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
+            engine.push_back(millisecondsSince(start));
+            code = channel ? 0 : Nerla_ErrorGetCode();
+            Nerla_StreamFree(channel);
+
+            start = Clock::now();
+            GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri, nullptr);
+            discover.push_back(millisecondsSince(start));
+            result = info ? gst_discoverer_info_get_result(info) : GST_DISCOVERER_ERROR;
+            g_clear_object(&info);
+        }
+        const std::string answer = code ? "error " + std::to_string(code) : "opened";
+        std::printf("%-34s %8.1f ms (%-12s) %8.1f ms (%s)\n", name, median(engine), answer.c_str(),
+                    median(discover), discovererResult(result));
+        g_free(uri);
+    }
 }
 
 }  // namespace
@@ -78,6 +130,7 @@ int main(int argc, char** argv) {
                 d, e / d);
     std::printf("gst-discoverer-1.0, whole process     %8.1f ms   ratio engine/tool %.2f\n", t,
                 e / t);
+    damagedFiles(discoverer, std::min(rounds, 5));
     g_object_unref(discoverer);
     g_free(uri);
     Nerla_Free();

@@ -23,19 +23,9 @@
 namespace nerla {
 namespace {
 
-// Sanitizer builds run several times slower; their waits are longer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
-// A bad file normally fails at once; a decoder that stalls (or swallows a
-// demuxer's error) shows no progress and is given up after the restarts.
-constexpr std::chrono::milliseconds kFileOpenTimeout{10000 * kSlowdown};
-constexpr std::chrono::milliseconds kUrlOpenTimeout{30000 * kSlowdown};
-// A local file shows its streams within milliseconds, even on a busy machine.
-constexpr std::chrono::milliseconds kFileStallTimeout{2000 * kSlowdown};
-constexpr int kStallRestarts = 3;
+// A bad file fails at once; these only bound a source that never answers.
+constexpr std::chrono::milliseconds kFileOpenTimeout{10000};
+constexpr std::chrono::milliseconds kUrlOpenTimeout{30000};
 
 }  // namespace
 
@@ -161,8 +151,7 @@ GstElement* IDirectShow::graphVideoSink() const {
     return builder_ ? builder_->ownVideoSink() : nullptr;
 }
 
-RenderResult IDirectShow::render(const std::string& uri, std::chrono::milliseconds timeout,
-                                 bool local) {
+RenderResult IDirectShow::render(const std::string& uri, std::chrono::milliseconds timeout) {
     waiter_.arm();
     // In READY first: the decoder is prepared for PAUSED inside a READY pipeline.
     gst_element_set_state(GST_ELEMENT(pipeline_.get()), GST_STATE_READY);
@@ -182,24 +171,7 @@ RenderResult IDirectShow::render(const std::string& uri, std::chrono::millisecon
             waiter_.wait(GST_ELEMENT(pipeline_.get()), std::chrono::milliseconds(0));
         return result == RenderResult::Ok ? RenderResult::Format : result;
     }
-    if (split || !local) {
-        return waiter_.wait(GST_ELEMENT(pipeline_.get()), timeout);
-    }
-    // The decoder now and then stalls before exposing anything (more often on
-    // a busy machine): restart it, a few times at most.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    RenderResult result = RenderResult::Stalled;
-    for (int attempt = 0; attempt < kStallRestarts && result == RenderResult::Stalled; ++attempt) {
-        if (attempt > 0) {
-            waiter_.arm();
-            builder_->restartSources();
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        result = waiter_.wait(GST_ELEMENT(pipeline_.get()),
-                              std::max(left, std::chrono::milliseconds(0)), kFileStallTimeout);
-    }
-    return result;
+    return waiter_.wait(GST_ELEMENT(pipeline_.get()), timeout);
 }
 
 void IDirectShow::finishGraph() {
@@ -227,12 +199,12 @@ void IDirectShow::finishGraph() {
     }
 }
 
-bool IDirectShow::openUri(const std::string& uri, std::chrono::milliseconds timeout, bool local) {
+bool IDirectShow::openUri(const std::string& uri, std::chrono::milliseconds timeout) {
     if (!createGraph()) {
         return false;
     }
     GST_INFO("opening %s", uri.c_str());
-    const RenderResult result = render(uri, timeout, local);
+    const RenderResult result = render(uri, timeout);
     finishGraph();
     if (result != RenderResult::Ok) {
         applyRenderResult(result);
@@ -253,7 +225,7 @@ bool IDirectShow::OpenFile(const std::string& path) {
         setError(NERLA_ERROR_FORMAT);
         return false;
     }
-    return openUri(uri.get(), kFileOpenTimeout, true);
+    return openUri(uri.get(), kFileOpenTimeout);
 }
 
 bool IDirectShow::OpenURL(const std::string& url) {
@@ -261,7 +233,7 @@ bool IDirectShow::OpenURL(const std::string& url) {
         setError(NERLA_ERROR_FORMAT);
         return false;
     }
-    return openUri(url, kUrlOpenTimeout, false);
+    return openUri(url, kUrlOpenTimeout);
 }
 
 bool IDirectShow::AddFile(const std::string& path) {

@@ -134,10 +134,9 @@ class IDirectShow : public StreamRouter, public RendererSite {
     void finishEnd(uint32_t seqnum);
 
     bool createGraph();
-    // A local medium gets one restart of a decoder that stalled.
-    RenderResult render(const std::string& uri, std::chrono::milliseconds timeout, bool local);
+    RenderResult render(const std::string& uri, std::chrono::milliseconds timeout);
     void finishGraph();
-    bool openUri(const std::string& uri, std::chrono::milliseconds timeout, bool local);
+    bool openUri(const std::string& uri, std::chrono::milliseconds timeout);
     void watchBus();
     void watchVideoSize();
     // The video's frame rate; null with NERLA_ERROR_POSITION without video.

@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "frame/pipeline_branch.h"
 #include "frame/x11_display.h"
+#include "graph/source_feed.h"
 
 #define GST_CAT_DEFAULT nerla_graph_debug
 
@@ -40,27 +41,6 @@ StreamKind kindOf(GstPad* pad) {
     return StreamKind::Other;
 }
 
-// uridecodebin3 starts its source before its inner decodebin3 when it goes
-// to PAUSED: a stream that reaches the decodebin3 while that is still in
-// READY is refused as flushing and the medium never prerolls. Bringing the
-// decodebin3 to PAUSED first closes the gap. The pipeline must be in READY
-// or above already: its own step to READY would take the decodebin3 back.
-void prepareDecoder(GstElement* uriDecoder) {
-    gst_element_set_state(uriDecoder, GST_STATE_READY);
-    GstIterator* it = gst_bin_iterate_elements(GST_BIN(uriDecoder));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* child = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(child);
-        if (factory && std::string_view(GST_OBJECT_NAME(factory)) == "decodebin3") {
-            gst_element_set_state(child, GST_STATE_PAUSED);
-        }
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-}
-
 }  // namespace
 
 GraphBuilder::GraphBuilder(GstPipeline* pipeline, StreamRouter& router)
@@ -72,21 +52,6 @@ GraphBuilder::~GraphBuilder() {
     }
     for (const auto& element : outputs_) {
         g_signal_handlers_disconnect_by_data(element.get(), this);
-    }
-}
-
-void GraphBuilder::restartSources() {
-    std::vector<std::pair<GstPtr<GstElement>, std::string>> old;
-    {
-        std::lock_guard guard(lock_);
-        old.swap(sources_);
-    }
-    for (auto& [decoder, uri] : old) {
-        g_signal_handlers_disconnect_by_data(decoder.get(), this);
-        gst_element_set_state(decoder.get(), GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(pipeline_), decoder.get());
-        GST_INFO("restarting the decoder for %s", uri.c_str());
-        addSource(uri, true);
     }
 }
 
@@ -144,6 +109,27 @@ void GraphBuilder::renderPad(GstPad* pad) {
     gst_element_sync_state_with_parent(decoder);
 }
 
+// decodebin3 (GStreamer 1.22) holds every stream's end until all its
+// streams have drained out of it. A paused sink holding its preroll would
+// keep its stream from draining, and a stream with nothing left after a seek
+// (to the end of the medium) from ever reaching its sink: the queue takes
+// the rest of a stream behind the preroll.
+GstPad* GraphBuilder::throughQueue(GstPad* pad) {
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    if (!queue || !gst_bin_add(GST_BIN(pipeline_), queue)) {
+        return pad;
+    }
+    GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
+    GstPtr<GstPad> src(gst_element_get_static_pad(queue, "src"));
+    gst_element_sync_state_with_parent(queue);
+    if (gst_pad_link(pad, sink.get()) != GST_PAD_LINK_OK) {
+        gst_element_set_state(queue, GST_STATE_NULL);
+        gst_bin_remove(GST_BIN(pipeline_), queue);
+        return pad;
+    }
+    return src.get();  // the queue keeps its pad
+}
+
 GstPad* GraphBuilder::throughPluginFilters(GstPad* pad) {
     if (!pluginFilters_) {
         return pad;
@@ -175,24 +161,40 @@ GstPad* GraphBuilder::throughPluginFilters(GstPad* pad) {
 }
 
 bool GraphBuilder::addSource(const std::string& uri, bool follow) {
-    GstElement* decoder = gst_element_factory_make("uridecodebin3", nullptr);
-    if (!decoder) {
-        GST_ERROR("uridecodebin3 is missing");
+    GstElement* source = gst_element_factory_make("urisourcebin", nullptr);
+    GstElement* decoder = gst_element_factory_make("decodebin3", nullptr);
+    if (!source || !decoder) {
+        GST_ERROR("urisourcebin or decodebin3 is missing");
+        for (GstElement* element : {source, decoder}) {
+            if (element) {
+                gst_object_unref(gst_object_ref_sink(element));
+            }
+        }
         return false;
     }
-    g_object_set(decoder, "uri", uri.c_str(), nullptr);
+    // The source demuxes: its streams pass links of the engine's own.
+    g_object_set(source, "uri", uri.c_str(), "parse-streams", TRUE, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GraphBuilder::onPadAdded), this);
+    feedDecoder(source, decoder);
     {
         std::lock_guard guard(lock_);
         decoders_.push_back(refGst(decoder));
-        sources_.emplace_back(refGst(decoder), uri);
     }
     if (!gst_bin_add(GST_BIN(pipeline_), decoder)) {
+        gst_object_unref(gst_object_ref_sink(source));
         return false;
     }
-    prepareDecoder(decoder);
+    if (!gst_bin_add(GST_BIN(pipeline_), source)) {
+        return false;
+    }
+    // The decoder takes streams before its source starts: the pipeline's
+    // state change knows no order between elements not linked yet. The
+    // pipeline is in READY or above.
     if (follow) {
         gst_element_sync_state_with_parent(decoder);
+        gst_element_sync_state_with_parent(source);
+    } else {
+        gst_element_set_state(decoder, GST_STATE_PAUSED);
     }
     return true;
 }
@@ -203,7 +205,10 @@ GstElement* GraphBuilder::ownVideoSink() {
 }
 
 void GraphBuilder::onPadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer self) {
-    static_cast<GraphBuilder*>(self)->link(pad);
+    // The decoder's request pads for more inputs are announced too.
+    if (GST_PAD_IS_SRC(pad)) {
+        static_cast<GraphBuilder*>(self)->link(pad);
+    }
 }
 
 void GraphBuilder::link(GstPad* pad) {
@@ -218,6 +223,7 @@ void GraphBuilder::linkStream(GstPad* pad) {
               kind == StreamKind::Audio ? "audio" : (kind == StreamKind::Video ? "video" : "other"),
               GST_DEBUG_PAD_NAME(pad));
     if (kind != StreamKind::Other) {
+        pad = throughQueue(pad);
         pad = throughPluginFilters(pad);
     }
     if (kind == StreamKind::Audio) {

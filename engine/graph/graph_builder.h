@@ -1,7 +1,8 @@
-// The engine's graph builder: decodes a medium with uridecodebin3 and links
-// each decoded stream to the channel's audio or video input. Streams the
-// channel does not take are dropped into a fakesink; video with no renderer
-// of the channel goes to the graph's own video sink.
+// The engine's graph builder: decodes a medium with its source (urisourcebin,
+// demuxing) feeding a decodebin3, and links each decoded stream to the
+// channel's audio or video input. Streams the channel does not take are
+// dropped into a fakesink; video with no renderer of the channel goes to the
+// graph's own video sink.
 #pragma once
 
 #include <gst/gst.h>
@@ -36,14 +37,10 @@ class GraphBuilder {
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
 
-    // Adds a decoder for `uri` to the pipeline (in READY or above); it links
-    // its streams as they appear. When `follow` is set it joins the
-    // pipeline's state.
+    // Adds a source and a decoder for `uri` to the pipeline (in READY or
+    // above); the decoder's streams are linked as they appear. When `follow`
+    // is set both join the pipeline's state.
     bool addSource(const std::string& uri, bool follow);
-
-    // Replaces every decoder added by addSource with a new one for the same
-    // URI (a decoder that stalled before exposing anything).
-    void restartSources();
 
     // Renders the source pads of `element` (a splitter plug-in's) that are
     // unlinked now or appear later, each through a decoder of its own.
@@ -60,6 +57,7 @@ class GraphBuilder {
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
     static void onOutputAdded(GstElement* element, GstPad* pad, gpointer self);
     void renderPad(GstPad* pad);
+    GstPad* throughQueue(GstPad* pad);
     GstPad* throughPluginFilters(GstPad* pad);
     void link(GstPad* pad);
     void linkStream(GstPad* pad);
@@ -73,7 +71,6 @@ class GraphBuilder {
     StreamRouter& router_;
     std::mutex lock_;
     std::vector<GstPtr<GstElement>> decoders_;
-    std::vector<std::pair<GstPtr<GstElement>, std::string>> sources_;  // with their URIs
     std::vector<GstPtr<GstElement>> outputs_;  // splitter elements watched for pads
     PluginFilterQueue* pluginFilters_ = nullptr;
     GstPtr<GstElement> ownVideoSink_;

@@ -62,22 +62,10 @@ void GraphWaiter::onStreamLinked() {
     changed_.notify_all();
 }
 
-RenderResult GraphWaiter::wait(GstElement* pipeline, std::chrono::milliseconds timeout,
-                               std::chrono::milliseconds stallAfter) {
+RenderResult GraphWaiter::wait(GstElement* pipeline, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + timeout;
     std::unique_lock guard(lock_);
-    if (stallAfter.count() > 0) {
-        const bool moved = changed_.wait_until(
-            guard, std::min(deadline, Clock::now() + stallAfter),
-            [this] { return error_ || prerolled_ || selected_ > 0 || linked_ > 0; });
-        if (!moved) {
-            armed_ = false;
-            GST_INFO("the decoder made no progress in %lld ms",
-                     static_cast<long long>(stallAfter.count()));
-            return RenderResult::Stalled;
-        }
-    }
     // The first streams may preroll before the decoder has exposed the rest.
     const bool done = changed_.wait_until(guard, deadline, [this] {
         return error_ || (prerolled_ && selected_ > 0 && linked_ >= selected_);

@@ -28,11 +28,8 @@ class GraphWaiter {
     // decoders' selections.
     void expectStream();
     // Blocks until the pipeline has prerolled with all its selected streams
-    // linked, an error arrived, or `timeout` passed. With `stallAfter` set,
-    // gives Stalled when by then no stream was selected or linked, nothing
-    // prerolled and no error came.
-    RenderResult wait(GstElement* pipeline, std::chrono::milliseconds timeout,
-                      std::chrono::milliseconds stallAfter = std::chrono::milliseconds(0));
+    // linked, an error arrived, or `timeout` passed.
+    RenderResult wait(GstElement* pipeline, std::chrono::milliseconds timeout);
 
   private:
     std::mutex lock_;

@@ -44,7 +44,6 @@ bool applyRenderResult(RenderResult result) {
             setError(NERLA_ERROR_MEMORY);
             return false;
         case RenderResult::Format:
-        case RenderResult::Stalled:
             setError(NERLA_ERROR_FORMAT);
             return false;
         case RenderResult::Other:

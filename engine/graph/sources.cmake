@@ -11,6 +11,7 @@ target_sources(nerla_objects PRIVATE
   graph/media_units.cpp
   graph/plugin_filter_queue.cpp
   graph/render_result.cpp
+  graph/source_feed.cpp
   graph/splitter_attempt.cpp
   graph/video_size_watch.cpp
 )

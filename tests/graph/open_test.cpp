@@ -121,6 +121,8 @@ TEST_F(Open, BadInputGivesItsCodeAndNoChannel) {
         {directory, NERLA_ERROR_FORMAT},
         {fixture("not-media.mp4"), NERLA_ERROR_FORMAT},
         {fixture("truncated.mp4"), NERLA_ERROR_FORMAT},
+        {fixture("cut-header.mkv"), NERLA_ERROR_FORMAT},
+        {fixture("cut-2pc.mkv"), NERLA_ERROR_FORMAT},
         {"", NERLA_ERROR_FORMAT},
     };
     for (const Case& c : cases) {
@@ -219,7 +221,7 @@ TEST_F(Open, AddFileRendersIntoTheSameGraph) {
     ASSERT_NE(graph, nullptr);
     gchar* addedUri = gst_filename_to_uri(fixture("audio.wav").c_str(), nullptr);
     std::vector<std::string> sources;
-    for (GstElement* decoder : elementsMadeBy(graph, "uridecodebin3")) {
+    for (GstElement* decoder : elementsMadeBy(graph, "urisourcebin")) {
         gchar* uri = nullptr;
         g_object_get(decoder, "uri", &uri, nullptr);
         sources.emplace_back(uri ? uri : "");

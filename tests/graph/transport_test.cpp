@@ -240,6 +240,41 @@ TEST_F(Transport, SeeksInEveryStateLandWhereAsked) {
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
 }
 
+// Whether the pipeline has prerolled where it was moved, asked without waiting.
+bool settled(NerlaHandle channel) {
+    return gst_element_get_state(static_cast<GstElement*>(Nerla_GetGraph(channel)), nullptr,
+                                 nullptr, 0) == GST_STATE_CHANGE_SUCCESS;
+}
+
+// At the very end, or past a stream's last frame, a stream has nothing left
+// to show: the channel still settles there, changes rate there, and plays out
+// to its end.
+TEST_F(Transport, PausedAtTheVeryEndSettlesAndPlaysOut) {
+    struct Case {
+        const char* file;
+        double fromEnd;  // milliseconds before the end
+    };
+    const Case cases[] = {{"sbs.mp4", 0.0}, {"sbs.mkv", 0.0}, {"sbs.mp4", 30.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << ", " << c.fromEnd << " ms before the end");
+        const NerlaHandle channel = open(c.file);
+        ASSERT_NE(channel, 0u);
+        enter(channel, NERLA_STATE_PAUSED);
+        const double length = Nerla_ChannelGetLength(channel, NERLA_UNIT_MILLISECONDS);
+        ASSERT_EQ(Nerla_ChannelSetPosition(channel, length - c.fromEnd, NERLA_UNIT_MILLISECONDS),
+                  1);
+        EXPECT_TRUE(settled(channel)) << "prerolled when the seek returns";
+        ASSERT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 1.5f), 1);
+        EXPECT_TRUE(settled(channel)) << "prerolled when the rate change returns";
+        playback::SyncLog::instance().clear();
+        Nerla_ChannelSetCallbackSync(channel, &playback::SyncLog::first);
+        ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+        EXPECT_TRUE(playback::pumpUntil(
+            [] { return playback::SyncLog::instance().count(NERLA_SYNC_END) > 0; }));
+        EXPECT_EQ(Nerla_StreamFree(channel), 1);
+    }
+}
+
 // Sums the stream time of the buffers that reach a pad, and finds the
 // running time at which the last of them ends: the time a sink takes to play
 // them, whatever the machine's load.

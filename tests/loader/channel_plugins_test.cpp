@@ -113,7 +113,7 @@ TEST_F(ChannelPlugins, ASplitterBuildsFromTheSourceFilter) {
     const NerlaHandle channel = Nerla_StreamCreateFile(film.c_str(), 0, 0, 0);
     ASSERT_NE(channel, 0u) << Nerla_ErrorGetCode();
     EXPECT_TRUE(hasFactory(channel, "parsebin"));
-    EXPECT_FALSE(hasFactory(channel, "uridecodebin3"));
+    EXPECT_FALSE(hasFactory(channel, "urisourcebin"));
     EXPECT_EQ(inputLinked(channel, "Audio Renderer"), true);
     auto* pipeline = static_cast<GstElement*>(Nerla_GetGraph(channel));
     GstState state = GST_STATE_VOID_PENDING;
@@ -124,7 +124,7 @@ TEST_F(ChannelPlugins, ASplitterBuildsFromTheSourceFilter) {
     // Media the splitter does not take are the engine's own.
     const NerlaHandle plain = Nerla_StreamCreateFile(fixture("sbs.mp4").c_str(), 0, 0, 0);
     ASSERT_NE(plain, 0u);
-    EXPECT_TRUE(hasFactory(plain, "uridecodebin3"));
+    EXPECT_TRUE(hasFactory(plain, "urisourcebin"));
     Nerla_StreamFree(plain);
 
     // What the splitter accepts but cannot parse fails cleanly.

@@ -4,6 +4,8 @@
 #include <gst/video/video.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "frame/log.h"
 #include "present_fixture.h"
@@ -64,6 +66,73 @@ TEST(Allocator, DeviceSetupRepaintAndNativeSize) {
     // Formats the planes cannot carry are refused and change nothing.
     EXPECT_FALSE(presenter->InitializeDevice(videoInfo(GST_VIDEO_FORMAT_GRAY8, 64, 64)));
     EXPECT_EQ(presenter->videoWidth(), 720);
+}
+
+// A grey frame of `info` presented, then drawn again at `width` x `height`.
+std::optional<CAllocator::Picture> presentGrey(const GstVideoInfo& info, int width, int height) {
+    std::unique_ptr<CAllocator> presenter = CAllocator::create();
+    if (!presenter || !presenter->InitializeDevice(info)) {
+        ADD_FAILURE() << "no presenter for the frame";
+        return std::nullopt;
+    }
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+    gst_buffer_memset(buffer, 0, 126, info.size);
+    gst_buffer_memset(buffer, info.offset[1], 128, info.size - info.offset[1]);
+    const bool presented = presenter->PresentImage(buffer);
+    gst_buffer_unref(buffer);
+    if (!presented) {
+        ADD_FAILURE() << "frame not presented";
+        return std::nullopt;
+    }
+    presenter->SetDevicePosition(NerlaRect{0, 0, width, height});
+    return presenter->GrabPresented();
+}
+
+bool black(const Pixel& p) {
+    return p.r + p.g + p.b < 24;
+}
+
+// The picture's extent along a row or a column through the centre.
+int pictureRun(const CAllocator::Picture& picture, bool horizontal) {
+    int run = 0;
+    const int length = horizontal ? picture.width : picture.height;
+    for (int i = 0; i < length; ++i) {
+        const Pixel p = horizontal ? pixelAt(picture, i, picture.height / 2)
+                                   : pixelAt(picture, picture.width / 2, i);
+        run += black(p) ? 0 : 1;
+    }
+    return run;
+}
+
+TEST(Allocator, NonSquarePixelsKeepTheirDisplayAspect) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    struct Case {
+        int width, height, parN, parD;  // the frame
+        int targetWidth, targetHeight;
+        int pictureWidth, pictureHeight;  // what of the target the picture takes
+    };
+    const Case cases[] = {
+        {64, 48, 1, 1, 64, 48, 64, 48},        // square pixels fill the target
+        {64, 48, 1, 1, 96, 32, 96, 32},        // whatever its shape
+        {64, 48, 4, 3, 64, 48, 64, 36},        // 16:9 shown: bars above and below
+        {720, 576, 16, 11, 128, 96, 128, 70},  // wide PAL: 1.82
+        {64, 48, 1, 2, 64, 48, 32, 48},        // tall pixels: bars left and right
+        {64, 48, 4, 3, 160, 48, 85, 48},       // a wide target: bars left and right
+    };
+    for (const Case& c : cases) {
+        GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_I420, c.width, c.height);
+        info.par_n = c.parN;
+        info.par_d = c.parD;
+        const auto picture = presentGrey(info, c.targetWidth, c.targetHeight);
+        ASSERT_TRUE(picture.has_value());
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 " PAR " + std::to_string(c.parN) + ":" + std::to_string(c.parD) +
+                                 " in " + std::to_string(c.targetWidth) + "x" +
+                                 std::to_string(c.targetHeight);
+        EXPECT_NEAR(pictureRun(*picture, true), c.pictureWidth, 1) << what;
+        EXPECT_NEAR(pictureRun(*picture, false), c.pictureHeight, 1) << what;
+        EXPECT_FALSE(black(pixelAt(*picture, c.targetWidth / 2, c.targetHeight / 2))) << what;
+    }
 }
 
 class StereoChannel : public present::PresenterTest {
@@ -211,6 +280,37 @@ TEST_F(StereoChannel, FixedAnswers) {
     EXPECT_FLOAT_EQ(info.framesPerSecond, 25.0f);
     EXPECT_EQ(renderer_->RepaintFrame(0, 0), CAllocator::kOk);
     EXPECT_EQ(presenter_->scene().sourceLayout(), 1);
+}
+
+// An anamorphic clip (drawn whole: view mode 0) is shown with its display
+// aspect; the sizes the channel reports stay the stored ones.
+using AnamorphicChannel = present::PresenterTest;
+
+TEST_F(AnamorphicChannel, ShownWithItsDisplayAspect) {
+    nerla::IVMR9Renderer3D* renderer = open("anamorphic.mkv");
+    ASSERT_NE(renderer, nullptr);
+    NerlaChannelInfo info{};
+    Nerla_ChannelGetInfo(handle_, &info);
+    EXPECT_EQ(info.videoWidth, 160);
+    EXPECT_EQ(info.videoHeight, 120);
+    int32_t width = 0, height = 0, aspectX = 0, aspectY = 0;
+    renderer->presenter()->GetNativeVideoSize(&width, &height, &aspectX, &aspectY);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    EXPECT_EQ(aspectX, 4);
+    EXPECT_EQ(aspectY, 3);
+
+    // In a target of the stored size: the full width, 160 / 1.775 rows.
+    const NerlaRect size{0, 0, 160, 120};
+    EXPECT_EQ(renderer->BindWindow(0, &size), 0);
+    const auto picture = renderer->presenter()->GrabPresented();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_NEAR(pictureRun(*picture, false), 90, 2);
+    EXPECT_EQ(pictureRun(*picture, true), 160);
+    const Pixel centre = pixelAt(*picture, 80, 60);
+    EXPECT_GT(centre.r, 180) << "the clip's colour in the middle";
+    EXPECT_TRUE(black(pixelAt(*picture, 80, 5))) << "a bar above";
+    EXPECT_TRUE(black(pixelAt(*picture, 80, 114))) << "a bar below";
 }
 
 // Freeing channels while their frames are being presented.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "frame/log.h"
 #include "video/gl/egl_display.h"
@@ -46,6 +47,34 @@ ColorMatrix colorMatrixOf(GstVideoColorMatrix matrix) {
         default:
             return ColorMatrix::Bt709;
     }
+}
+
+// Width / height of the picture as displayed, for pixels that are not
+// square; 0 otherwise.
+double displayAspectOf(const GstVideoInfo& info) {
+    const int parN = GST_VIDEO_INFO_PAR_N(&info);
+    const int parD = GST_VIDEO_INFO_PAR_D(&info);
+    const int height = std::abs(GST_VIDEO_INFO_HEIGHT(&info));
+    if (parN <= 0 || parD <= 0 || parN == parD || height == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(GST_VIDEO_INFO_WIDTH(&info)) * parN /
+           (static_cast<double>(height) * parD);
+}
+
+// The centred part of a `width` x `height` area that a picture of `aspect`
+// takes: the full width unless that is too tall, else the full height.
+std::array<int, 4> fitAspect(int x, int y, int width, int height, double aspect) {
+    if (aspect <= 0.0 || width <= 0 || height <= 0) {
+        return {x, y, width, height};
+    }
+    int fitWidth = width;
+    int fitHeight = static_cast<int>(std::lround(width / aspect));
+    if (fitHeight > height) {
+        fitHeight = height;
+        fitWidth = static_cast<int>(std::lround(height * aspect));
+    }
+    return {x + (width - fitWidth) / 2, y + (height - fitHeight) / 2, fitWidth, fitHeight};
 }
 
 bool deviceGone(EGLint error) {
@@ -230,6 +259,7 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
         videoHeight_.store(std::abs(GST_VIDEO_INFO_HEIGHT(&info)));
         format_ = *format;
         videoInfo_ = info;
+        displayAspect_ = displayAspectOf(info);
         planes_.setColorMatrix(colorMatrixOf(info.colorimetry.matrix));
         planes_.setColorRange(info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255
                                   ? ColorRange::Full
@@ -323,9 +353,11 @@ void CAllocator::draw(const OffscreenTarget* into) {
         device_.offscreen->bind();
     }
     const auto& [left, top, right, bottom] = outputRect_;
-    glViewport(static_cast<GLint>(left * width), static_cast<GLint>((1.0f - bottom) * height),
-               static_cast<GLsizei>((right - left) * width),
-               static_cast<GLsizei>((bottom - top) * height));
+    const auto [x, y, w, h] =
+        fitAspect(static_cast<int>(left * width), static_cast<int>((1.0f - bottom) * height),
+                  static_cast<int>((right - left) * width),
+                  static_cast<int>((bottom - top) * height), displayAspect_);
+    glViewport(x, y, w, h);
     scene_.DrawFrame(device_.gl.get(), &planes_);
     glViewport(0, 0, width, height);
     overlay_.draw();

@@ -63,7 +63,8 @@ class CAllocator {
     // The device window becomes a hidden-until-now child of `target`, filling it.
     bool SetVideoClippingWindow(NerlaWindow target);
     // Where the host puts the picture: without a target, the size frames are
-    // drawn at; with one, the picture keeps filling the target.
+    // drawn at; with one, the picture keeps filling the target (a picture of
+    // non-square pixels keeps its display aspect inside it).
     void SetDevicePosition(const NerlaRect& rect);
     // Each output optional; the aspect is always 4:3.
     void GetNativeVideoSize(int32_t* width, int32_t* height, int32_t* aspectX,
@@ -148,6 +149,9 @@ class CAllocator {
     int offscreenWidth_ = 1920;
     int offscreenHeight_ = 1080;
     std::array<float, 4> outputRect_ = {0.0f, 0.0f, 1.0f, 1.0f};
+    // Width / height as the stream is displayed; 0 for square pixels, which
+    // take the shape of the area they are drawn in.
+    double displayAspect_ = 0.0;
     ColorControls colorControls_;
     bool hasFrame_ = false;
     bool lost_ = false;

@@ -1,0 +1,96 @@
+// The graph builder's source and decoder on their own: a medium whose streams
+// all end before any data is answered with an error (decodebin3 alone stays
+// silent and never prerolls), and real media are not taken for one.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frame/gst_ptr.h"
+#include "frame/log.h"
+#include "graph/graph_builder.h"
+
+namespace {
+
+using nerla::GstPtr;
+
+// Longer than opening any fixture takes, also in the slower sanitizer build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr GstClockTime kNoHang = 60 * GST_SECOND;
+#else
+constexpr GstClockTime kNoHang = 20 * GST_SECOND;
+#endif
+
+// Takes no stream: everything decoded goes to the builder's own sinks (real-
+// time fakesinks: the tests run without a display).
+class NoInputs : public nerla::StreamRouter {
+  public:
+    GstPad* claimAudioInput() override { return nullptr; }
+    GstPad* claimVideoInput() override { return nullptr; }
+    void streamLinked() override {}
+    void streamExpected() override {}
+};
+
+struct Outcome {
+    bool prerolled = false;
+    GstPtr<GstObject> errorSource;
+    GQuark domain = 0;
+};
+
+// Builds the medium in a pipeline of its own and waits for the preroll or an
+// error, whichever comes first.
+Outcome build(const char* name) {
+    unsetenv("DISPLAY");
+    Outcome outcome;
+    GstPtr<GstPipeline> pipeline(GST_PIPELINE(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+    NoInputs router;
+    {
+        nerla::GraphBuilder builder(pipeline.get(), router);
+        gst_element_set_state(GST_ELEMENT(pipeline.get()), GST_STATE_READY);
+        nerla::GCharPtr uri(
+            gst_filename_to_uri((std::string(NERLA_FIXTURES "/") + name).c_str(), nullptr));
+        EXPECT_TRUE(builder.addSource(uri.get(), false));
+        gst_element_set_state(GST_ELEMENT(pipeline.get()), GST_STATE_PAUSED);
+        GstPtr<GstBus> bus(gst_pipeline_get_bus(pipeline.get()));
+        nerla::MessagePtr message(gst_bus_timed_pop_filtered(
+            bus.get(), kNoHang,
+            static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
+        if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE) {
+            outcome.prerolled = true;
+        } else if (message) {
+            GError* error = nullptr;
+            gst_message_parse_error(message.get(), &error, nullptr);
+            outcome.domain = error->domain;
+            g_error_free(error);
+            outcome.errorSource.reset(GST_OBJECT(gst_object_ref(GST_MESSAGE_SRC(message.get()))));
+        }
+        gst_element_set_state(GST_ELEMENT(pipeline.get()), GST_STATE_NULL);
+    }
+    return outcome;
+}
+
+TEST(SourceFeed, StreamsEndingBeforeAnyDataAreAnError) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    for (const char* name : {"cut-header.mkv", "cut-2pc.mkv"}) {
+        SCOPED_TRACE(name);
+        const Outcome outcome = build(name);
+        EXPECT_FALSE(outcome.prerolled);
+        ASSERT_NE(outcome.errorSource, nullptr) << "neither a preroll nor an error";
+        EXPECT_EQ(outcome.domain, GST_STREAM_ERROR);
+    }
+}
+
+TEST(SourceFeed, MediaWithDataPreroll) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    // Sound and picture, picture only, sound only, and a subtitle stream
+    // without data before its cue.
+    for (const char* name : {"sbs.mkv", "video-only.mp4", "audio.wav", "subtitles.mkv"}) {
+        SCOPED_TRACE(name);
+        const Outcome outcome = build(name);
+        EXPECT_TRUE(outcome.prerolled);
+        EXPECT_EQ(outcome.errorSource, nullptr);
+    }
+}
+
+}  // namespace
