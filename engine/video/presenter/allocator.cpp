@@ -344,6 +344,11 @@ void CAllocator::draw(const OffscreenTarget* into) {
          ++tries) {
         drawn = scene_.DrawFrame(device_.gl.get(), &planes_);
     }
+    if (drawn == decltype(drawn)::WrongPlanes) {
+        // No frame to read again (new caps came): black, not what was there.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport(0, 0, width, height);
     overlay_.draw();
 }
