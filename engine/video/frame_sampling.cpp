@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace nerla {
 namespace {
@@ -32,9 +33,24 @@ constexpr char kEyePairs[] = HEAD
     "    chromaPair = texture(plane1, t * chromaMap.xy + chromaMap.zw);\n}\n\n"
     "vec3 fetch(vec2 c) {\n"
     "    return dot(c, eyeAxis) < 0.5 ? vec3(lumaPair.r, chromaPair.rg)\n"
-    "                                 : vec3(lumaPair.g, chromaPair.ba);\n}\n\n" FRAME;
+    "                                 : vec3(lumaPair.g, chromaPair.ba);\n}\n\n" FRAME
+    // Calls at the eyes' own coordinates skip the test above.
+    "vec4 firstEye() {\n"
+    "    return vec4((colorMatrix * vec4(lumaPair.r, chromaPair.rg, 1.0)).rgb, 1.0);\n}\n\n"
+    "vec4 secondEye() {\n"
+    "    return vec4((colorMatrix * vec4(lumaPair.g, chromaPair.ba, 1.0)).rgb, 1.0);\n}\n\n";
 
 constexpr std::string_view kMainOpening = "void main() {\n";
+// The calls the view programs make at each eye's coordinate (the second with
+// its eye factor, as withEyeFactorUniform writes it), side by side and
+// top/bottom; in paired programs they read the eye without the test.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEyeCalls = {{
+    {"frame(vec2(0.5 * tex.x, tex.y))", "firstEye()"},
+    {"frame(vec2(0.5 * tex.x * eyeFactor + 0.5, tex.y))", "secondEye()"},
+    {"frame(second)", "secondEye()"},
+    {"frame(vec2(tex.x, 0.5 * tex.y))", "firstEye()"},
+    {"frame(vec2(tex.x, 0.5 * tex.y * eyeFactor + 0.5))", "secondEye()"},
+}};
 
 #undef HEAD
 #undef FRAME
@@ -140,6 +156,12 @@ std::string withPairFetch(std::string_view text) {
     }
     std::string copy(text);
     copy.insert(at + kMainOpening.size(), "    fetchPairs(tex);\n");
+    for (const auto& [call, eye] : kEyeCalls) {
+        for (size_t found = copy.find(call); found != std::string::npos;
+             found = copy.find(call, found + eye.size())) {
+            copy.replace(found, call.size(), eye);
+        }
+    }
     return copy;
 }
 

@@ -42,7 +42,8 @@ std::string_view frameSamplingSource(SamplingKind kind);
 std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix, ColorRange range,
                                        const ColorControls& controls);
 
-// A copy of a view program's text whose main fetches the eye pairs first;
+// A copy of a view program's text whose main fetches the eye pairs first,
+// with its calls at the eyes' own coordinates reading those eyes directly;
 // empty when the text has no main to put it in.
 std::string withPairFetch(std::string_view text);
 

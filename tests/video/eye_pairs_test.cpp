@@ -6,6 +6,8 @@
 #include <string>
 
 #include "gl_fixture.h"
+#include "video/frame_sampling.h"
+#include "video/view_programs.h"
 
 namespace nerla::test {
 namespace {
@@ -121,6 +123,20 @@ std::vector<Case> pairedViews() {
 
 INSTANTIATE_TEST_SUITE_P(Anaglyphs, EyePairsTest, ::testing::ValuesIn(pairedViews()),
                          [](const auto& test) { return describe(test.param); });
+
+// Every paired view reads its eyes without testing the coordinate's half.
+TEST(EyePairPrograms, EyeCallsReadTheEyesDirectly) {
+    for (const Case& c : pairedViews()) {
+        const char* text = storedViewPrograms().text(c.swap, c.layout, c.mode);
+        ASSERT_NE(text, nullptr);
+        const std::string paired = withPairFetch(withEyeFactorUniform(text));
+        EXPECT_NE(paired.find("    fetchPairs(tex);\n"), std::string::npos) << describe(c);
+        EXPECT_EQ(paired.find("frame("), std::string::npos) << describe(c) << "\n" << paired;
+        EXPECT_NE(paired.find("firstEye()"), std::string::npos) << describe(c);
+        EXPECT_NE(paired.find("secondEye()"), std::string::npos) << describe(c);
+    }
+    EXPECT_EQ(withPairFetch("void helper() {}\n"), "");
+}
 
 TEST_F(GlTest, OnlyViewsReadingBothEyesAtOnePlaceTakePairs) {
     CPlaneScene scene;
