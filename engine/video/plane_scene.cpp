@@ -238,7 +238,9 @@ void CPlaneScene::SetColorControls(const ColorControls& controls) {
 }
 
 EyePairing CPlaneScene::viewPairingLocked() const {
-    if (eyeFactor_ != 1.0f || (layout_ != 1 && layout_ != 2)) {
+    // Pairs hold each eye once, without the other eye past its edge.
+    const bool wholeFrame = quad_[3].tu == 1.0f && quad_[3].tv == 1.0f;
+    if (eyeFactor_ != 1.0f || !wholeFrame || (layout_ != 1 && layout_ != 2)) {
         return EyePairing::None;
     }
     switch (mode_) {

@@ -153,6 +153,10 @@ TEST_F(GlTest, OnlyViewsReadingBothEyesAtOnePlaceTakePairs) {
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::None);
     scene.SelectView(10000);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::SideBySide);
+    // Coordinates past the frame read the other eye there.
+    scene.SetTexExtent(2.0f, 1.0f);
+    EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::None);
+    scene.SetTexExtent(1.0f, 1.0f);
     // One eye, the whole frame, interlaced rows: no pairs.
     for (int mode : {0, 4, 5, 6, 7, 12}) {
         scene.SelectView(mode);
