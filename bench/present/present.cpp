@@ -1,6 +1,8 @@
 // The presenter against decoding alone and against mpv, in one run:
-// 1. frames per second of nerlaplay --bench (Dubois, 1920x1080 offscreen),
-//    of decoding alone and of mpv's stereo3d filter without timing;
+// 1. nerlaplay --bench's figures (Dubois, 1920x1080 offscreen): frames per
+//    second and CPU per frame beside decoding alone and mpv's stereo3d filter
+//    without timing at the same 1920x1080 (aspect not kept, as the engine
+//    fills its target);
 // 2. and 3. CPU seconds and peak memory of 10 s of real-time playback into a
 //    1280x720 window, nerlaplay against mpv with the same view mode.
 // Run it inside a display session (scripts/test-session).
@@ -70,9 +72,9 @@ Run run(const std::vector<std::string>& command) {
     return result;
 }
 
-// "bench: N frames in S s: F frames/s" from nerlaplay.
+// "bench: N frames in S s: F frames/s", the first of nerlaplay's bench lines.
 bool benchLine(const std::string& output, long& frames, double& seconds) {
-    const size_t at = output.rfind("bench: ");
+    const size_t at = output.find("bench: ");
     return at != std::string::npos &&
            std::sscanf(output.c_str() + at, "bench: %ld frames in %lf s", &frames, &seconds) == 2;
 }
@@ -91,12 +93,17 @@ int main() {
     }
     const std::string file = NERLA_FIXTURES "/sbs-1080p.mp4";
     const std::string player = NERLAPLAY;
-    const std::vector<std::string> mpvCommon = {
-        "mpv",           "--no-config",          "--no-audio",
-        "--vo=gpu",      "--gpu-context=x11egl", "--vf=stereo3d=sbsl:arcd",
-        "--really-quiet"};
+    // Real time with sound, as the engine plays it.
+    const std::vector<std::string> mpvCommon = {"mpv",
+                                                "--no-config",
+                                                "--vo=gpu",
+                                                "--gpu-context=x11egl",
+                                                "--vf=stereo3d=sbsl:arcd",
+                                                "--really-quiet",
+                                                "--keepaspect=no"};
 
-    // 1. As fast as each goes.
+    // 1. As fast as each goes: nerlaplay --bench runs decoding alone and mpv
+    // itself once the engine has closed, and prints the ratios.
     const Run nerla =
         run({player, "--layout", "sbs", "--bench", "--mode", "11", "--size", "1920x1080", file});
     long frames = 0;
@@ -105,26 +112,12 @@ int main() {
         fail("nerlaplay --bench", nerla);
         return 1;
     }
-    const Run decode = run({"gst-launch-1.0", "-q", "filesrc", "location=" + file, "!", "decodebin",
-                            "!", "fakesink", "sync=false"});
-    std::vector<std::string> mpvFast = mpvCommon;
-    mpvFast.insert(mpvFast.end(), {"--untimed", "--geometry=1920x1080", file});
-    const Run mpv = run(mpvFast);
-    if (!decode.ok || !mpv.ok) {
-        fail(decode.ok ? "mpv" : "decoding alone", decode.ok ? mpv : decode);
-        return 1;
+    std::printf("1. %ld frames of 1920x1080 side by side, Dubois anaglyph at 1920x1080:\n", frames);
+    for (size_t at = nerla.output.find("bench: "); at != std::string::npos;
+         at = nerla.output.find("bench: ", at + 1)) {
+        const size_t end = nerla.output.find('\n', at);
+        std::printf("   %s\n", nerla.output.substr(at + 7, end - at - 7).c_str());
     }
-    const double nerlaFps = frames / nerla.wall;
-    const double decodeFps = frames / decode.wall;
-    const double mpvFps = frames / mpv.wall;
-    std::printf("1. %ld frames of 1920x1080 side by side, Dubois anaglyph, whole runs:\n", frames);
-    std::printf(
-        "   nerlaplay --bench (1920x1080 offscreen) %8.1f frames/s (%.1f from play to end)\n",
-        nerlaFps, frames / playSeconds);
-    std::printf("   decoding alone                          %8.1f frames/s\n", decodeFps);
-    std::printf("   mpv --untimed stereo3d=sbsl:arcd        %8.1f frames/s\n", mpvFps);
-    std::printf("   nerlaplay / mpv %.2fx (goal 3x), nerlaplay / decoding %.2f (goal 0.5)\n",
-                nerlaFps / mpvFps, nerlaFps / decodeFps);
 
     // 2. and 3. Real time, twice through the 5-second clip.
     const Run nerlaPlay = run({player, "--layout", "sbs", "--mode", "11", "--window", "--size",
@@ -137,7 +130,7 @@ int main() {
              nerlaPlay.ok ? mpvPlay : nerlaPlay);
         return 1;
     }
-    std::printf("2. 10 s real-time playback into 1280x720, Dubois anaglyph:\n");
+    std::printf("2. 10 s real-time playback with sound into 1280x720, Dubois anaglyph:\n");
     std::printf("   CPU: nerlaplay %.2f s, mpv %.2f s: nerlaplay / mpv %.2f (goal below 1)\n",
                 nerlaPlay.cpu, mpvPlay.cpu, nerlaPlay.cpu / mpvPlay.cpu);
     std::printf("   wall: nerlaplay %.2f s, mpv %.2f s\n", nerlaPlay.wall, mpvPlay.wall);

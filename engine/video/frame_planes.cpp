@@ -53,30 +53,110 @@ int planeRowBytes(FrameFormat format, int plane, int width) {
     return width * 4;
 }
 
-// U and V rows side by side into UVUV... rows of `width` pairs.
-void interleaveChroma(const PlaneData& u, const PlaneData& v, int width, int height, uint8_t* out) {
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* uRow = u.data + static_cast<ptrdiff_t>(row) * u.stride;
-        const uint8_t* vRow = v.data + static_cast<ptrdiff_t>(row) * v.stride;
-        uint8_t* outRow = out + static_cast<ptrdiff_t>(row) * width * 2;
-        int x = 0;
+// a[j] and b[j] side by side, each `Bytes` bytes, for `count` texels.
+template <int Bytes>
+void interleaveTexels(const uint8_t* a, const uint8_t* b, int count, uint8_t* out) {
+    int x = 0;
 #if defined(__SSE2__)
-        for (; x + 16 <= width; x += 16) {
-            const __m128i us = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uRow + x));
-            const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vRow + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(outRow + 2 * x), _mm_unpacklo_epi8(us, vs));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(outRow + 2 * x + 16),
-                             _mm_unpackhi_epi8(us, vs));
+    constexpr int kStep = 16 / Bytes;
+    for (; x + kStep <= count; x += kStep) {
+        const __m128i as = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x * Bytes));
+        const __m128i bs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x * Bytes));
+        auto* to = reinterpret_cast<__m128i*>(out + 2 * x * Bytes);
+        if constexpr (Bytes == 1) {
+            _mm_storeu_si128(to, _mm_unpacklo_epi8(as, bs));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(as, bs));
+        } else {
+            _mm_storeu_si128(to, _mm_unpacklo_epi16(as, bs));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(as, bs));
         }
+    }
 #endif
-        for (; x < width; ++x) {
-            outRow[2 * x] = uRow[x];
-            outRow[2 * x + 1] = vRow[x];
+    for (; x < count; ++x) {
+        for (int i = 0; i < Bytes; ++i) {
+            out[(2 * x) * Bytes + i] = a[x * Bytes + i];
+            out[(2 * x + 1) * Bytes + i] = b[x * Bytes + i];
         }
     }
 }
 
+// U and V rows side by side into UVUV... rows of `width` pairs.
+void interleaveChroma(const PlaneData& u, const PlaneData& v, int width, int height, uint8_t* out) {
+    for (int row = 0; row < height; ++row) {
+        interleaveTexels<1>(u.data + static_cast<ptrdiff_t>(row) * u.stride,
+                            v.data + static_cast<ptrdiff_t>(row) * v.stride, width,
+                            out + static_cast<ptrdiff_t>(row) * width * 2);
+    }
+}
+
+// Index `i` of `n` as the sampler's repeat wraps it.
+int wrapped(int i, int n) {
+    return ((i % n) + n) % n;
+}
+
+// A plane of width x height texels of `Bytes` bytes as eye pairs (see
+// EyePairing), with the border texels: pair k holds both eyes' texel k - 1.
+template <int Bytes>
+void pairEyes(const PlaneData& plane, int width, int height, EyePairing pairing, uint8_t* out) {
+    auto row = [&](int y) { return plane.data + static_cast<ptrdiff_t>(y) * plane.stride; };
+    if (pairing == EyePairing::SideBySide) {
+        const int eye = width / 2;
+        const size_t outStride = static_cast<size_t>(eye + 2) * 2 * Bytes;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = row(y);
+            uint8_t* to = out + y * outStride;
+            auto edge = [&](int k) {
+                interleaveTexels<Bytes>(in + wrapped(k - 1, width) * Bytes,
+                                        in + wrapped(eye + k - 1, width) * Bytes, 1,
+                                        to + static_cast<ptrdiff_t>(k) * 2 * Bytes);
+            };
+            edge(0);
+            interleaveTexels<Bytes>(in, in + eye * Bytes, eye, to + 2 * Bytes);
+            edge(eye + 1);
+        }
+        return;
+    }
+    const int eye = height / 2;
+    const size_t outStride = static_cast<size_t>(width) * 2 * Bytes;
+    for (int k = 0; k < eye + 2; ++k) {
+        interleaveTexels<Bytes>(row(wrapped(k - 1, height)), row(wrapped(eye + k - 1, height)),
+                                width, out + k * outStride);
+    }
+}
+
 }  // namespace
+
+bool FramePlanes::canPair(FrameFormat format, int width, int height, EyePairing pairing) {
+    if (format != FrameFormat::I420 && format != FrameFormat::Nv12) {
+        return false;
+    }
+    switch (pairing) {
+        case EyePairing::SideBySide:
+            return width >= 4 && width % 4 == 0 && height >= 2 && height % 2 == 0;
+        case EyePairing::TopBottom:
+            return height >= 4 && height % 4 == 0 && width >= 2 && width % 2 == 0;
+        case EyePairing::None:
+            break;
+    }
+    return false;
+}
+
+std::array<float, 4> FramePlanes::pairMap(int texture) const {
+    const int divisor = texture == 0 ? 2 : 4;
+    switch (pairing_) {
+        case EyePairing::SideBySide: {
+            const float eye = static_cast<float>(width_ / divisor);
+            return {eye / (eye + 2.0f), 1.0f, 1.0f / (eye + 2.0f), 0.0f};
+        }
+        case EyePairing::TopBottom: {
+            const float eye = static_cast<float>(height_ / divisor);
+            return {1.0f, eye / (eye + 2.0f), 0.0f, 1.0f / (eye + 2.0f)};
+        }
+        case EyePairing::None:
+            break;
+    }
+    return {1.0f, 1.0f, 0.0f, 0.0f};
+}
 
 int FramePlanes::planeCount(FrameFormat format) {
     switch (format) {
@@ -96,7 +176,7 @@ int FramePlanes::textureCount(FrameFormat format) {
 }
 
 bool FramePlanes::upload(FrameFormat format, int width, int height,
-                         std::span<const PlaneData> planes) {
+                         std::span<const PlaneData> planes, EyePairing pairing) {
     const int count = planeCount(format);
     if (width <= 0 || height <= 0 || static_cast<int>(planes.size()) < count) {
         GST_WARNING("frame %dx%d with %zu planes refused", width, height, planes.size());
@@ -114,20 +194,44 @@ bool FramePlanes::upload(FrameFormat format, int width, int height,
         }
     }
 
+    if (pairing != EyePairing::None && !canPair(format, width, height, pairing)) {
+        GST_WARNING("a %dx%d frame cannot be paired", width, height);
+        return false;
+    }
+
     const int textures = textureCount(format);
     std::array<PlaneData, 2> sources{planes[0], textures > 1 ? planes[1] : PlaneData{}};
+    std::array<PlaneShape, 2> shapes{textureShape(format, 0, width, height),
+                                     textureShape(format, 1, width, height)};
     if (format == FrameFormat::I420) {
         const int chromaWidth = (width + 1) / 2;
         const int chromaHeight = (height + 1) / 2;
-        chroma_.resize(static_cast<size_t>(chromaWidth) * chromaHeight * 2);
-        interleaveChroma(planes[1], planes[2], chromaWidth, chromaHeight, chroma_.data());
-        sources[1] = {chroma_.data(), chromaWidth * 2};
+        std::vector<uint8_t>& into = pairing == EyePairing::None ? chroma_ : interleaved_;
+        into.resize(static_cast<size_t>(chromaWidth) * chromaHeight * 2);
+        interleaveChroma(planes[1], planes[2], chromaWidth, chromaHeight, into.data());
+        sources[1] = {into.data(), chromaWidth * 2};
+    }
+    if (pairing != EyePairing::None) {
+        const bool sideBySide = pairing == EyePairing::SideBySide;
+        const int chromaWidth = width / 2;
+        const int chromaHeight = height / 2;
+        shapes[0] = {sideBySide ? width / 2 + 2 : width, sideBySide ? height : height / 2 + 2, 2,
+                     GL_RG8, GL_RG};
+        shapes[1] = {sideBySide ? chromaWidth / 2 + 2 : chromaWidth,
+                     sideBySide ? chromaHeight : chromaHeight / 2 + 2, 4, GL_RGBA8, GL_RGBA};
+        luma_.resize(static_cast<size_t>(shapes[0].width) * shapes[0].height * 2);
+        chroma_.resize(static_cast<size_t>(shapes[1].width) * shapes[1].height * 4);
+        pairEyes<1>(sources[0], width, height, pairing, luma_.data());
+        pairEyes<2>(sources[1], chromaWidth, chromaHeight, pairing, chroma_.data());
+        sources[0] = {luma_.data(), shapes[0].width * 2};
+        sources[1] = {chroma_.data(), shapes[1].width * 4};
     }
 
-    const bool reallocate = format != format_ || width != width_ || height != height_;
+    const bool reallocate =
+        format != format_ || width != width_ || height != height_ || pairing != pairing_;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < textures; ++i) {
-        const PlaneShape shape = textureShape(format, i, width, height);
+        const PlaneShape& shape = shapes[i];
         if (reallocate || !textures_[i]) {
             textures_[i] = GlTexture::create();
         }
@@ -151,6 +255,7 @@ bool FramePlanes::upload(FrameFormat format, int width, int height,
     format_ = format;
     width_ = width;
     height_ = height;
+    pairing_ = pairing;
     return true;
 }
 

@@ -25,6 +25,14 @@ enum class ColorMatrix { Bt601, Bt709, Bt2020 };
 // 16..240) or full range (0..255).
 enum class ColorRange { Video, Full };
 
+// Both eyes of a stereo frame in one texel: a view that reads the two eyes at
+// the same place in each (side by side or top/bottom, eye factor 1) fetches
+// each texel once. Luma becomes R: first eye, G: second; chroma RG: first
+// eye's U and V, BA: the second's. Each eye gets a border texel on both sides
+// of the paired axis holding what the sampler's repeat would fetch there
+// from the whole frame, so the picture is the same as from the plain planes.
+enum class EyePairing { None, SideBySide, TopBottom };
+
 struct PlaneData {
     const uint8_t* data = nullptr;
     int stride = 0;  // bytes from one row to the next
@@ -36,9 +44,15 @@ class FramePlanes {
     static int textureCount(FrameFormat format);
 
     // Uploads one frame; needs a current context. Reallocates the textures
-    // when the format or size changes. False (and nothing uploaded) for a
-    // size, plane count or stride that does not fit the format.
-    bool upload(FrameFormat format, int width, int height, std::span<const PlaneData> planes);
+    // when the format, size or pairing changes. False (and nothing uploaded)
+    // for a size, plane count or stride that does not fit the format, or a
+    // pairing canPair refuses.
+    bool upload(FrameFormat format, int width, int height, std::span<const PlaneData> planes,
+                EyePairing pairing = EyePairing::None);
+
+    // Whether frames of this format and size can be uploaded paired: YCbCr
+    // with chroma that halves evenly into the two eyes.
+    static bool canPair(FrameFormat format, int width, int height, EyePairing pairing);
 
     void setColorMatrix(ColorMatrix matrix) { matrix_ = matrix; }
     void setColorRange(ColorRange range) { range_ = range; }
@@ -47,6 +61,10 @@ class FramePlanes {
     FrameFormat format() const { return format_; }
     ColorMatrix colorMatrix() const { return matrix_; }
     ColorRange colorRange() const { return range_; }
+    EyePairing pairing() const { return pairing_; }
+    // Paired frames: the map from the view's texture coordinate t to the
+    // texture's, t * (x, y) + (z, w), for texture 0 (luma) and 1 (chroma).
+    std::array<float, 4> pairMap(int texture) const;
     int width() const { return width_; }
     int height() const { return height_; }
     // Textures to bind: Y and UV for I420 and NV12, one for RGB.
@@ -59,9 +77,13 @@ class FramePlanes {
     ColorRange range_ = ColorRange::Video;
     int width_ = 0;
     int height_ = 0;
+    EyePairing pairing_ = EyePairing::None;
     std::array<GlTexture, 2> textures_;
-    // I420 chroma interleaved for its UV texture; kept between frames.
+    // I420 chroma interleaved for its UV texture, or the paired texels;
+    // kept between frames.
     std::vector<uint8_t> chroma_;
+    std::vector<uint8_t> luma_;
+    std::vector<uint8_t> interleaved_;  // I420 chroma on its way to pairs
 };
 
 }  // namespace nerla

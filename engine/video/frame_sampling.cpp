@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace nerla {
 namespace {
@@ -19,6 +20,37 @@ constexpr char kSemiPlanar[] = HEAD
     "c).rg);\n}\n\n" FRAME;
 constexpr char kRgb[] =
     HEAD "\nvec3 fetch(vec2 c) {\n    return texture(plane0, c).rgb;\n}\n\n" FRAME;
+// The eye is told by the coordinate's half along the paired axis; both eyes
+// come from the one fetch at the view's own coordinate.
+constexpr char kEyePairs[] = HEAD
+    "uniform highp sampler2D plane1;\n"
+    "uniform vec4 lumaMap;    // view coordinate to pair texture: t * xy + zw\n"
+    "uniform vec4 chromaMap;\n"
+    "uniform vec2 eyeAxis;    // (1, 0) side by side, (0, 1) top/bottom\n"
+    "vec4 lumaPair;\nvec4 chromaPair;\n\n"
+    "void fetchPairs(vec2 t) {\n"
+    "    lumaPair = texture(plane0, t * lumaMap.xy + lumaMap.zw);\n"
+    "    chromaPair = texture(plane1, t * chromaMap.xy + chromaMap.zw);\n}\n\n"
+    "vec3 fetch(vec2 c) {\n"
+    "    return dot(c, eyeAxis) < 0.5 ? vec3(lumaPair.r, chromaPair.rg)\n"
+    "                                 : vec3(lumaPair.g, chromaPair.ba);\n}\n\n" FRAME
+    // Calls at the eyes' own coordinates skip the test above.
+    "vec4 firstEye() {\n"
+    "    return vec4((colorMatrix * vec4(lumaPair.r, chromaPair.rg, 1.0)).rgb, 1.0);\n}\n\n"
+    "vec4 secondEye() {\n"
+    "    return vec4((colorMatrix * vec4(lumaPair.g, chromaPair.ba, 1.0)).rgb, 1.0);\n}\n\n";
+
+constexpr std::string_view kMainOpening = "void main() {\n";
+// The calls the view programs make at each eye's coordinate (the second with
+// its eye factor, as withEyeFactorUniform writes it), side by side and
+// top/bottom; in paired programs they read the eye without the test.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEyeCalls = {{
+    {"frame(vec2(0.5 * tex.x, tex.y))", "firstEye()"},
+    {"frame(vec2(0.5 * tex.x * eyeFactor + 0.5, tex.y))", "secondEye()"},
+    {"frame(second)", "secondEye()"},
+    {"frame(vec2(tex.x, 0.5 * tex.y))", "firstEye()"},
+    {"frame(vec2(tex.x, 0.5 * tex.y * eyeFactor + 0.5))", "secondEye()"},
+}};
 
 #undef HEAD
 #undef FRAME
@@ -112,10 +144,33 @@ SamplingKind samplingKind(FrameFormat format) {
     return SamplingKind::Rgb;
 }
 
+SamplingKind samplingKind(const FramePlanes& frame) {
+    return frame.pairing() != EyePairing::None ? SamplingKind::EyePairs
+                                               : samplingKind(frame.format());
+}
+
+std::string withPairFetch(std::string_view text) {
+    const size_t at = text.find(kMainOpening);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::string copy(text);
+    copy.insert(at + kMainOpening.size(), "    fetchPairs(tex);\n");
+    for (const auto& [call, eye] : kEyeCalls) {
+        for (size_t found = copy.find(call); found != std::string::npos;
+             found = copy.find(call, found + eye.size())) {
+            copy.replace(found, call.size(), eye);
+        }
+    }
+    return copy;
+}
+
 std::string_view frameSamplingSource(SamplingKind kind) {
     switch (kind) {
         case SamplingKind::SemiPlanar:
             return kSemiPlanar;
+        case SamplingKind::EyePairs:
+            return kEyePairs;
         case SamplingKind::Rgb:
             break;
     }
@@ -160,12 +215,21 @@ void FrameSamplingUniforms::locate(GLuint program) {
     glUniform1i(glGetUniformLocation(program, "plane2"), 2);
     glUseProgram(0);
     colorMatrix_ = glGetUniformLocation(program, "colorMatrix");
+    lumaMap_ = glGetUniformLocation(program, "lumaMap");
+    chromaMap_ = glGetUniformLocation(program, "chromaMap");
+    eyeAxis_ = glGetUniformLocation(program, "eyeAxis");
 }
 
 void FrameSamplingUniforms::apply(const FramePlanes& frame, const ColorControls& controls) const {
     const std::array<float, 16> matrix = frameColorMatrix(
         samplingKind(frame.format()), frame.colorMatrix(), frame.colorRange(), controls);
     glUniformMatrix4fv(colorMatrix_, 1, GL_FALSE, matrix.data());
+    if (lumaMap_ >= 0) {
+        glUniform4fv(lumaMap_, 1, frame.pairMap(0).data());
+        glUniform4fv(chromaMap_, 1, frame.pairMap(1).data());
+        const bool sideBySide = frame.pairing() == EyePairing::SideBySide;
+        glUniform2f(eyeAxis_, sideBySide ? 1.0f : 0.0f, sideBySide ? 0.0f : 1.0f);
+    }
 }
 
 }  // namespace nerla

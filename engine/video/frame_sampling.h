@@ -7,6 +7,7 @@
 #include <GLES3/gl3.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "video/frame_planes.h"
@@ -22,10 +23,14 @@ struct ColorControls {
 };
 
 // How the textures are read: Y and interleaved UV (I420 frames are uploaded
-// that way too: one chroma fetch instead of two); one RGB texture.
-enum class SamplingKind { SemiPlanar, Rgb };
+// that way too: one chroma fetch instead of two); one RGB texture; both eyes'
+// Y and UV paired (EyePairing), fetched once per pixel for both eyes by
+// `fetchPairs(tex)` at the start of main (see withPairFetch).
+enum class SamplingKind { SemiPlanar, Rgb, EyePairs };
 
 SamplingKind samplingKind(FrameFormat format);
+// The frame's kind with its pairing.
+SamplingKind samplingKind(const FramePlanes& frame);
 
 // GLSL ES 3.00 text defining `vec4 frame(vec2 coordinate)`, starting with the
 // #version line.
@@ -36,6 +41,11 @@ std::string_view frameSamplingSource(SamplingKind kind);
 // and the colour controls in one. RGB texels are always full range.
 std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix, ColorRange range,
                                        const ColorControls& controls);
+
+// A copy of a view program's text whose main fetches the eye pairs first,
+// with its calls at the eyes' own coordinates reading those eyes directly;
+// empty when the text has no main to put it in.
+std::string withPairFetch(std::string_view text);
 
 // The sampling function's uniforms in one linked program.
 class FrameSamplingUniforms {
@@ -48,6 +58,9 @@ class FrameSamplingUniforms {
 
   private:
     GLint colorMatrix_ = -1;
+    GLint lumaMap_ = -1;
+    GLint chromaMap_ = -1;
+    GLint eyeAxis_ = -1;
 };
 
 }  // namespace nerla

@@ -134,6 +134,9 @@ std::optional<std::string> CPlaneScene::applyViewLocked() {
     if (device_) {
         GlDevice::SideScope side(*device_);
         if (side.ok()) {
+            if (kind_ == SamplingKind::EyePairs && viewPairingLocked() == EyePairing::None) {
+                kind_ = SamplingKind::SemiPlanar;  // the next frames come plain
+            }
             failure = useProgramLocked(kind_);
             // The drawing context sees the finished program.
             glFinish();
@@ -182,8 +185,14 @@ std::optional<std::string> CPlaneScene::buildProgramLocked(SamplingKind kind) {
         viewFailed_ = true;
         return "no program for view mode " + std::to_string(mode_);
     }
-    const std::string source =
-        usesEyeFactor(mode_) ? withEyeFactorUniform(text) : std::string(text);
+    std::string source = usesEyeFactor(mode_) ? withEyeFactorUniform(text) : std::string(text);
+    if (kind == SamplingKind::EyePairs) {
+        source = withPairFetch(source);
+        if (source.empty()) {
+            viewFailed_ = true;
+            return "view mode " + std::to_string(mode_) + " cannot read eye pairs";
+        }
+    }
     programBuilds_.fetch_add(1);
     BuiltProgram built = buildProgram({quadVertexSource()},
                                       {frameSamplingSource(kind), kEyeFactorDeclaration, source});
@@ -228,6 +237,32 @@ void CPlaneScene::SetColorControls(const ColorControls& controls) {
     colorControls_ = controls;
 }
 
+EyePairing CPlaneScene::viewPairingLocked() const {
+    // Pairs hold each eye once, without the other eye past its edge.
+    const bool wholeFrame = quad_[3].tu == 1.0f && quad_[3].tv == 1.0f;
+    if (eyeFactor_ != 1.0f || !wholeFrame || (layout_ != 1 && layout_ != 2)) {
+        return EyePairing::None;
+    }
+    switch (mode_) {
+        case 1:
+        case 2:
+        case 3:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+            return layout_ == 1 ? EyePairing::SideBySide : EyePairing::TopBottom;
+        default:
+            return EyePairing::None;
+    }
+}
+
+EyePairing CPlaneScene::eyePairing(FrameFormat format, int width, int height) const {
+    std::lock_guard lock(lock_);
+    const EyePairing pairing = viewPairingLocked();
+    return FramePlanes::canPair(format, width, height, pairing) ? pairing : EyePairing::None;
+}
+
 CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePlanes* frame) {
     if (!device || !frame || frame->empty()) {
         return Status::NullArgument;
@@ -244,7 +279,10 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     }
     // A frame whose planes the program was not built for: built once here, in
     // the drawing context, and kept until the next view value.
-    kind_ = samplingKind(frame->format());
+    if (frame->pairing() != EyePairing::None && frame->pairing() != viewPairingLocked()) {
+        return Status::WrongPlanes;
+    }
+    kind_ = samplingKind(*frame);
     std::optional<std::string> failure;
     if (!viewFailed_ && (!gpu_.view.program || gpu_.view.kind != kind_)) {
         failure = useProgramLocked(kind_);

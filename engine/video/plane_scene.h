@@ -37,6 +37,7 @@ class CPlaneScene {
         NoVertexBuffer,  // not set up, or setting up failed
         WrongDevice,     // not the device the scene was set up with
         NotCurrent,      // the device is not current on the drawing thread
+        WrongPlanes,     // eye pairs the current view cannot read: upload again
     };
 
     static constexpr int kSwapOn = 666;
@@ -70,9 +71,15 @@ class CPlaneScene {
     void SetSourceLayout(SourceLayout layout);
     void SetColorControls(const ColorControls& controls);
 
+    // How frames of this format and size are best uploaded for the current
+    // view: paired when the view reads both eyes at the same place in each
+    // (an anaglyph of side-by-side or top/bottom frames at eye factor 1).
+    EyePairing eyePairing(FrameFormat format, int width, int height) const;
+
     // Draws `frame` into the framebuffer and viewport bound on `device`, which
     // must be current on this thread. The caller presents. A frame with other
-    // planes than the last builds the view's program for them once.
+    // planes than the last builds the view's program for them once. Paired
+    // planes the view has changed away from are not drawn (WrongPlanes).
     Status DrawFrame(const GlDevice* device, const FramePlanes* frame);
 
     int viewMode() const;
@@ -122,6 +129,8 @@ class CPlaneScene {
     // ones when it was built before, else built now.
     std::optional<std::string> useProgramLocked(SamplingKind kind);
     void setExtentLocked(float u, float v);
+    // The pairing the current view reads, None when it reads the plain planes.
+    EyePairing viewPairingLocked() const;
     void releaseGpuLocked();
 
     const ViewProgramTable& programs_;

@@ -135,6 +135,65 @@ TEST(Allocator, NonSquarePixelsKeepTheirDisplayAspect) {
     }
 }
 
+// Anaglyphs of a side-by-side frame read it as eye pairs; a view that cannot
+// (one eye, another eye factor) draws the kept frame read again, the same as
+// a presenter that never paired it.
+TEST(Allocator, ViewChangesOnTheKeptFrameDrawWhatFreshFramesDraw) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    const GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_I420, 64, 32);
+    // Left eye bright and reddish, right eye dark and bluish, rows of stripes.
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+    GstMapInfo map;
+    ASSERT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_WRITE));
+    for (size_t i = 0; i < info.size; ++i) {
+        const bool luma = i < info.offset[1];
+        const size_t stride = luma ? 64 : 32;
+        const size_t at = luma ? i : (i - info.offset[1]) % (stride * 16);
+        const bool left = at % stride < stride / 2;
+        const bool v = !luma && i >= info.offset[2];
+        const int row = static_cast<int>(at / stride);
+        map.data[i] = luma ? static_cast<uint8_t>((left ? 180 : 60) + (row % 4) * 10)
+                           : static_cast<uint8_t>(left == v ? 180 : 90);
+    }
+    gst_buffer_unmap(buffer, &map);
+
+    // The view values before the frame, then those after it.
+    auto presenterShowing = [&](std::vector<int> before, std::vector<int> after) {
+        std::unique_ptr<CAllocator> presenter = CAllocator::create();
+        EXPECT_NE(presenter, nullptr);
+        if (!presenter || !presenter->InitializeDevice(info)) {
+            return std::optional<CAllocator::Picture>();
+        }
+        presenter->SetSourceLayout(nerla::SourceLayout::SideBySide);
+        presenter->SetDevicePosition(NerlaRect{0, 0, 96, 48});
+        for (int value : before) {
+            presenter->SelectView(value);
+        }
+        EXPECT_TRUE(presenter->PresentImage(buffer));
+        for (int value : after) {
+            presenter->SelectView(value);
+        }
+        return presenter->GrabPresented();
+    };
+    for (int view : {4, 9700, 12}) {
+        const auto fresh = presenterShowing({11, view}, {});
+        const auto changed = presenterShowing({11}, {view});
+        ASSERT_TRUE(fresh && changed) << view;
+        ASSERT_EQ(fresh->rgba.size(), changed->rgba.size());
+        int worst = 0;
+        for (size_t i = 0; i < fresh->rgba.size(); ++i) {
+            worst = std::max(worst, std::abs(fresh->rgba[i] - changed->rgba[i]));
+        }
+        EXPECT_LE(worst, 1) << "view value " << view;
+    }
+    // And back to the pairs: the Dubois picture of a fresh frame.
+    const auto dubois = presenterShowing({11}, {});
+    const auto back = presenterShowing({4}, {11});
+    ASSERT_TRUE(dubois && back);
+    EXPECT_EQ(dubois->rgba, back->rgba);
+    gst_buffer_unref(buffer);
+}
+
 class StereoChannel : public present::PresenterTest {
   protected:
     // The paused picture at 320x240, drawn again for every read.

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench_references.h"
 #include "host_window.h"
 #include "nerla.h"
 #include "video_output.h"
@@ -46,7 +47,8 @@ int usage() {
                  "  --size WxH       the size the picture is presented at\n"
                  "  --snapshot FILE  write the presented picture at --at SECONDS as PNG and quit\n"
                  "  --bench          null audio, no clock, every frame presented offscreen at\n"
-                 "                   --size (default 1920x1080); prints frames per second\n");
+                 "                   --size (default 1920x1080); prints frames per second and\n"
+                 "                   CPU per frame beside decoding alone and mpv at that size\n");
     return 2;
 }
 
@@ -272,6 +274,48 @@ bool applyView(VideoOutput& video, int mode, bool swap, double eye) {
     return ok;
 }
 
+// The engine's whole run beside decoding alone and mpv at the same size, as
+// ratios. Runs after the engine has closed, so nothing else competes.
+void printBenchFigures(const figures::Figure& engine, const std::string& medium,
+                       const std::string& layout, int mode, int width, int height) {
+    std::string uri = medium;
+    if (!isUrl(medium)) {
+        gchar* converted = gst_filename_to_uri(medium.c_str(), nullptr);
+        uri = converted ? converted : medium;
+        g_free(converted);
+    }
+    const figures::Figure decode = figures::decodeAlone(uri);
+    figures::Figure mpv = figures::mpvPresenting(medium, layout, mode, width, height);
+    // mpv presents every decoded frame.
+    mpv.frames = decode.ok ? decode.frames : engine.frames;
+    std::printf("bench: whole runs, %ld frames:\n", engine.frames);
+    std::printf("bench:   engine         %8.1f frames/s, %6.2f ms CPU per frame\n",
+                engine.framesPerSecond(), engine.cpuPerFrameMs());
+    if (decode.ok) {
+        std::printf("bench:   decoding alone %8.1f frames/s, %6.2f ms CPU per frame\n",
+                    decode.framesPerSecond(), decode.cpuPerFrameMs());
+    } else {
+        std::printf("bench:   decoding alone: no figure (%s)\n", decode.note.c_str());
+    }
+    if (mpv.ok) {
+        std::printf("bench:   mpv            %8.1f frames/s, %6.2f ms CPU per frame (%s)\n",
+                    mpv.framesPerSecond(), mpv.cpuPerFrameMs(), mpv.note.c_str());
+    } else {
+        std::printf("bench:   mpv: no figure (%s)\n", mpv.note.c_str());
+    }
+    if (decode.ok) {
+        std::printf("bench: engine / decoding alone: %.2f of the rate (goal 0.5)\n",
+                    engine.framesPerSecond() / decode.framesPerSecond());
+    }
+    if (mpv.ok) {
+        std::printf(
+            "bench: engine / mpv at %dx%d: %.2fx the rate (goal 3), %.2f of the CPU per "
+            "frame (goal below 1)\n",
+            width, height, engine.framesPerSecond() / mpv.framesPerSecond(),
+            engine.cpuPerFrameMs() / mpv.cpuPerFrameMs());
+    }
+}
+
 int main(int argc, char** argv) {
     uint32_t flags = 0;
     std::string medium;
@@ -286,12 +330,14 @@ int main(int argc, char** argv) {
     std::string snapshot;
     double snapshotAt = 0.0;
     bool bench = false;
+    std::string layout = "sbs";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
         double number = 0.0;
         if (arg == "--layout" && hasValue) {
-            if (!layoutFlags(argv[++i], flags)) {
+            layout = argv[++i];
+            if (!layoutFlags(layout, flags)) {
                 return usage();
             }
         } else if (arg == "--start" && hasValue && parseNumber(argv[i + 1], number) &&
@@ -350,6 +396,9 @@ int main(int argc, char** argv) {
         height = window ? 720 : 1080;
     }
 
+    // --bench: the whole run, opening to closing, as the references are timed.
+    const auto runStarted = std::chrono::steady_clock::now();
+    const double runCpuBefore = figures::processCpuSeconds();
     if (!Nerla_Init(0, 0)) {
         std::fprintf(stderr, "nerlaplay: the engine did not start (error %d)\n",
                      Nerla_ErrorGetCode());
@@ -458,7 +507,17 @@ int main(int argc, char** argv) {
                     seconds > 0 ? static_cast<double>(frames) / seconds : 0.0, width, height);
     }
     g_main_loop_unref(session.loop);
+    const uint64_t presented = video.framesPresented() - framesBefore;
     Nerla_StreamFree(channel);
     Nerla_Free();
+    if (bench && playing) {
+        figures::Figure engine;
+        engine.ok = true;
+        engine.frames = static_cast<long>(presented);
+        engine.wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
+        engine.cpu = figures::processCpuSeconds() - runCpuBefore;
+        printBenchFigures(engine, medium, layout, mode, width, height);
+    }
     return playing ? 0 : 1;
 }

@@ -165,6 +165,7 @@ void CAllocator::releaseDevice() {
                        EGL_NO_CONTEXT);
     }
     planes_ = FramePlanes();
+    lastBuffer_.reset();
     overlay_.releaseGpu(!bound);
     device_.offscreen.reset();
     eglMakeCurrent(device_.gl->drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -260,6 +261,7 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
         format_ = *format;
         videoInfo_ = info;
         displayAspect_ = displayAspectOf(info);
+        lastBuffer_.reset();  // read with the old caps
         planes_.setColorMatrix(colorMatrixOf(info.colorimetry.matrix));
         planes_.setColorRange(info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255
                                   ? ColorRange::Full
@@ -298,14 +300,26 @@ bool CAllocator::presentFrame(GstBuffer* buffer) {
     if (!format_) {
         return true;
     }
+    if (!bind()) {
+        return true;
+    }
+    const Upload upload = uploadFrame(buffer);
+    if (upload != Upload::Done) {
+        return upload != Upload::Unreadable;
+    }
+    lastBuffer_.reset(gst_buffer_ref(buffer));
+    draw(nullptr);
+    present();
+    hasFrame_ = true;
+    frames_.fetch_add(1);
+    return true;
+}
+
+CAllocator::Upload CAllocator::uploadFrame(GstBuffer* buffer) {
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &videoInfo_, buffer, GST_MAP_READ)) {
         GST_WARNING("frame cannot be read");
-        return false;
-    }
-    if (!bind()) {
-        gst_video_frame_unmap(&frame);
-        return true;
+        return Upload::Unreadable;
     }
     std::array<PlaneData, 3> planes{};
     const int count = FramePlanes::planeCount(*format_);
@@ -321,17 +335,13 @@ bool CAllocator::presentFrame(GstBuffer* buffer) {
             planes[i].stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, kComponents[i]);
         }
     }
+    const int width = GST_VIDEO_FRAME_WIDTH(&frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
     const bool uploaded =
-        planes_.upload(*format_, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                       std::span<const PlaneData>(planes.data(), count));
+        planes_.upload(*format_, width, height, std::span<const PlaneData>(planes.data(), count),
+                       scene_.eyePairing(*format_, width, height));
     gst_video_frame_unmap(&frame);
-    if (uploaded) {
-        draw(nullptr);
-        present();
-        hasFrame_ = true;
-        frames_.fetch_add(1);
-    }
-    return true;
+    return uploaded ? Upload::Done : Upload::Refused;
 }
 
 void CAllocator::draw(const OffscreenTarget* into) {
@@ -358,7 +368,19 @@ void CAllocator::draw(const OffscreenTarget* into) {
                   static_cast<int>((right - left) * width),
                   static_cast<int>((bottom - top) * height), displayAspect_);
     glViewport(x, y, w, h);
-    scene_.DrawFrame(device_.gl.get(), &planes_);
+    // A view changed since the upload may want the frame paired otherwise.
+    // (Xlib's Status macro hides the scene's type name here.)
+    auto drawn = scene_.DrawFrame(device_.gl.get(), &planes_);
+    for (int tries = 0; tries < 2 && drawn == decltype(drawn)::WrongPlanes && lastBuffer_ &&
+                        uploadFrame(lastBuffer_.get()) == Upload::Done;
+         ++tries) {
+        drawn = scene_.DrawFrame(device_.gl.get(), &planes_);
+    }
+    if (drawn == decltype(drawn)::WrongPlanes) {
+        // No frame to read again (new caps came): black, not what was there.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport(0, 0, width, height);
     overlay_.draw();
 }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "frame/gst_ptr.h"
 #include "nerla.h"
 #include "video/frame_planes.h"
 #include "video/frame_sampling.h"
@@ -122,6 +123,9 @@ class CAllocator {
     // Presents what was drawn; notices a lost device.
     void present();
     bool presentFrame(GstBuffer* buffer);
+    // Reads the buffer into the planes, paired as the current view wants.
+    enum class Upload { Done, Unreadable, Refused };
+    Upload uploadFrame(GstBuffer* buffer);
     // Reads the connection's events: follows the target, repaints on an
     // expose or a resize, notices the window's end.
     void serviceWindow();
@@ -143,6 +147,9 @@ class CAllocator {
     Device device_;
     FramePlanes planes_;
     std::optional<FrameFormat> format_;
+    // The frame the planes hold, read again when a view change wants it
+    // paired otherwise (the sink keeps it too, as its last sample).
+    BufferPtr lastBuffer_;
     GstVideoInfo videoInfo_{};
     NerlaWindow target_ = 0;
     // The device window's size while there is no target.
