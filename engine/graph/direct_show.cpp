@@ -10,6 +10,7 @@
 #include "frame/log.h"
 #include "frame/stream_flags.h"
 #include "graph/channel_tasks.h"
+#include "graph/dropped_error_watch.h"
 #include "graph/media_units.h"
 #include "graph/splitter_attempt.h"
 #include "video/renderer/basic_video_renderer.h"
@@ -153,6 +154,7 @@ GstElement* IDirectShow::graphVideoSink() const {
 
 RenderResult IDirectShow::render(const std::string& uri, std::chrono::milliseconds timeout) {
     waiter_.arm();
+    const DroppedErrorWatch errors(GST_ELEMENT(pipeline_.get()), waiter_);
     // In READY first: the decoder is prepared for PAUSED inside a READY pipeline.
     gst_element_set_state(GST_ELEMENT(pipeline_.get()), GST_STATE_READY);
     // A splitter plug-in gets the medium first.
@@ -251,8 +253,11 @@ bool IDirectShow::AddFile(const std::string& path) {
     }
     waiter_.arm(true);
     RenderResult result = RenderResult::Format;
-    if (builder_->addSource(uri.get(), true)) {
-        result = waiter_.wait(GST_ELEMENT(pipeline_.get()), kFileOpenTimeout);
+    {
+        const DroppedErrorWatch errors(GST_ELEMENT(pipeline_.get()), waiter_);
+        if (builder_->addSource(uri.get(), true)) {
+            result = waiter_.wait(GST_ELEMENT(pipeline_.get()), kFileOpenTimeout);
+        }
     }
     finishGraph();
     if (!applyRenderResult(result)) {

@@ -4,6 +4,7 @@ target_sources(nerla_objects PRIVATE
   graph/channel_list.cpp
   graph/channel_tasks.cpp
   graph/direct_show.cpp
+  graph/dropped_error_watch.cpp
   graph/graph_builder.cpp
   graph/graph_control.cpp
   graph/graph_events.cpp

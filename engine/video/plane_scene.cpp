@@ -180,16 +180,43 @@ std::optional<std::string> CPlaneScene::useProgramLocked(SamplingKind kind) {
 
 std::optional<std::string> CPlaneScene::buildProgramLocked(SamplingKind kind) {
     gpu_.view.program.reset();
+    std::optional<std::string> failure = compileLocked(kind, gpu_.view);
+    if (failure) {
+        viewFailed_ = true;
+        return failure;
+    }
+    buildCompanionLocked(kind);
+    return std::nullopt;
+}
+
+// Eye factor values switch a pairing view between its paired and its plain
+// program; both are built together so that they never compile.
+void CPlaneScene::buildCompanionLocked(SamplingKind built) {
+    SamplingKind other = SamplingKind::SemiPlanar;
+    if (built == SamplingKind::SemiPlanar && pairableLocked() != EyePairing::None) {
+        other = SamplingKind::EyePairs;
+    } else if (built != SamplingKind::EyePairs) {
+        return;
+    }
+    const ProgramKey key{swap_, layout_, mode_, other};
+    if (gpu_.built.contains(key)) {
+        return;
+    }
+    ViewProgram companion;
+    if (!compileLocked(other, companion)) {
+        gpu_.built[key] = std::move(companion);
+    }
+}
+
+std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewProgram& into) {
     const char* text = programs_.text(swap_, layout_, mode_);
     if (!text) {
-        viewFailed_ = true;
         return "no program for view mode " + std::to_string(mode_);
     }
     std::string source = usesEyeFactor(mode_) ? withEyeFactorUniform(text) : std::string(text);
     if (kind == SamplingKind::EyePairs) {
         source = withPairFetch(source);
         if (source.empty()) {
-            viewFailed_ = true;
             return "view mode " + std::to_string(mode_) + " cannot read eye pairs";
         }
     }
@@ -198,14 +225,13 @@ std::optional<std::string> CPlaneScene::buildProgramLocked(SamplingKind kind) {
                                       {frameSamplingSource(kind), kEyeFactorDeclaration, source});
     if (!built.program) {
         GST_WARNING("view mode %d does not compile: %s", mode_, built.log.c_str());
-        viewFailed_ = true;
         return std::move(built.log);
     }
-    gpu_.view.sampling.locate(built.program.get());
-    gpu_.view.stripes = glGetUniformLocation(built.program.get(), "stripes");
-    gpu_.view.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorUniform);
-    gpu_.view.kind = kind;
-    gpu_.view.program = std::move(built.program);
+    into.sampling.locate(built.program.get());
+    into.stripes = glGetUniformLocation(built.program.get(), "stripes");
+    into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorUniform);
+    into.kind = kind;
+    into.program = std::move(built.program);
     GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d", mode_, layout_, swap_,
               eyeFactor_, static_cast<int>(kind));
     return std::nullopt;
@@ -238,6 +264,17 @@ void CPlaneScene::SetColorControls(const ColorControls& controls) {
 }
 
 EyePairing CPlaneScene::viewPairingLocked() const {
+    const EyePairing pairing = pairableLocked();
+    if (pairing == EyePairing::None) {
+        return pairing;
+    }
+    // Only once its paired program is there: an eye factor value never compiles.
+    const ProgramKey key{swap_, layout_, mode_, SamplingKind::EyePairs};
+    const bool built = (gpu_.view.program && gpu_.viewKey == key) || gpu_.built.contains(key);
+    return built ? pairing : EyePairing::None;
+}
+
+EyePairing CPlaneScene::pairableLocked() const {
     // Pairs hold each eye once, without the other eye past its edge.
     const bool wholeFrame = quad_[3].tu == 1.0f && quad_[3].tv == 1.0f;
     if (eyeFactor_ != 1.0f || !wholeFrame || (layout_ != 1 && layout_ != 2)) {

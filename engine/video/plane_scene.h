@@ -125,12 +125,20 @@ class CPlaneScene {
     // Builds the current view for `kind` on the current context; the
     // compiler's text on failure.
     std::optional<std::string> buildProgramLocked(SamplingKind kind);
+    // Builds, into the built ones, the other program of a view that pairs.
+    void buildCompanionLocked(SamplingKind built);
+    // Compiles the current view for `kind` into `into`; the compiler's text
+    // on failure.
+    std::optional<std::string> compileLocked(SamplingKind kind, ViewProgram& into);
     // Makes the current view's program for `kind` current: from the built
     // ones when it was built before, else built now.
     std::optional<std::string> useProgramLocked(SamplingKind kind);
     void setExtentLocked(float u, float v);
-    // The pairing the current view reads, None when it reads the plain planes.
+    // The pairing the current view reads, None when it reads the plain planes
+    // (also while its paired program is not built).
     EyePairing viewPairingLocked() const;
+    // The pairing the current view could read at all.
+    EyePairing pairableLocked() const;
     void releaseGpuLocked();
 
     const ViewProgramTable& programs_;

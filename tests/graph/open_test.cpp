@@ -110,6 +110,26 @@ TEST_F(Open, DecodedFramesShowBothEyes) {
     Nerla_StreamFree(channel);
 }
 
+// A damaged file is refused by the error its demuxer posts, not by the end
+// of the open's 10-s limit, every time: parsebin drops the errors of an
+// element it is still plugging, and a demuxer reading in pull mode posts its
+// error there in about one open in three once the process has opened files.
+TEST_F(Open, DamagedFilesAreRefusedByTheirErrorEveryTime) {
+    constexpr std::chrono::seconds kWellInsideTheLimit{5};
+    const NerlaHandle good = Nerla_StreamCreateFile(fixture("sbs.mp4").c_str(), 0, 0, 0);
+    ASSERT_NE(good, 0u);
+    Nerla_StreamFree(good);
+    for (int round = 0; round < 12; ++round) {
+        for (const char* name : {"truncated.mp4", "cut-2pc.mkv"}) {
+            SCOPED_TRACE(testing::Message() << name << " round " << round);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(Nerla_StreamCreateFile(fixture(name).c_str(), 0, 0, 0), 0u);
+            EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_FORMAT);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kWellInsideTheLimit);
+        }
+    }
+}
+
 TEST_F(Open, BadInputGivesItsCodeAndNoChannel) {
     const std::string directory = NERLA_FIXTURES;
     struct Case {

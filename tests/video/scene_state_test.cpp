@@ -79,19 +79,20 @@ TEST_F(SceneTest, ViewsBuiltBeforeAreNotBuiltAgain) {
     CPlaneScene scene;
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
     const uint64_t first = scene.programBuilds();
-    scene.SelectView(11);
-    scene.SelectView(4);
+    scene.SelectView(11);  // an anaglyph: its plain and its eye-pair program
     EXPECT_EQ(scene.programBuilds(), first + 2);
+    scene.SelectView(4);
+    EXPECT_EQ(scene.programBuilds(), first + 3);
     for (const int value : {11, 4, 11, 4, 667, 0}) {
         scene.SelectView(value);
         EXPECT_TRUE(scene.hasProgram()) << value;
     }
-    EXPECT_EQ(scene.programBuilds(), first + 2);
+    EXPECT_EQ(scene.programBuilds(), first + 3);
     EXPECT_EQ(scene.viewMode(), 0);
     ASSERT_EQ(scene.Setup(device_), Status::Ok);  // the same device again
-    EXPECT_EQ(scene.programBuilds(), first + 2);
-    scene.SelectView(666);  // swapped: another program
     EXPECT_EQ(scene.programBuilds(), first + 3);
+    scene.SelectView(666);  // swapped: another program
+    EXPECT_EQ(scene.programBuilds(), first + 4);
     EXPECT_TRUE(scene.hasProgram());
 }
 
