@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "DesktopTaskbar.h"
 #include "DroppedFiles.h"
 #include "DvdMenu.h"
 #include "EngineMessages.h"
@@ -42,6 +43,8 @@
 #include "PngSlider.h"
 #include "PreferencesState.h"
 #include "StyleSheet.h"
+#include "TaskbarMgr.h"
+#include "TaskbarTabMgr.h"
 #include "TimeText.h"
 #include "VideoWindow.h"
 #include "ViewModeMenus.h"
@@ -59,7 +62,8 @@ QImage skin(const char* name) {
 
 }  // namespace
 
-TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power)
+TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power,
+                         ITaskbarList* taskbar)
     : language_(language),
       viewModes_(new TViewModeMenus(this)),
       session_(nullptr),
@@ -75,8 +79,8 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     transport_->SetReader(
         [this] { return TChannelReading::Read(session_->channel(), session_->HasVideo(), false); });
     connect(session_, &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
+    BuildTaskbar(taskbar);
     mpris_ = new TMpris(*this);
-    connect(this, &TFormPlayer::progressChanged, mpris_, &TMpris::ProgressChanged);
     connect(transport_, &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
     connect(session_, &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
     connect(viewModes_, &TViewModeMenus::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
@@ -121,6 +125,9 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     transport_->Start();
+    // The taskbar helpers, once the window is loaded.
+    tabMgr_->SetActive(true);
+    taskBarButtons_->SetActive(true);
 
     firstFrame_ = TFirstFrameReport::createIfWanted(this);
     if (firstFrame_) {
@@ -203,6 +210,49 @@ void TFormPlayer::BuildControlBar(QWidget* parent) {
     row->addWidget(plumoButton1_);
     row->addWidget(volumeBar_);
     row->addWidget(fullscreenBtn_);
+}
+
+void TFormPlayer::BuildTaskbar(ITaskbarList* taskbar) {
+    InitResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/corvane.png")));
+    if (!taskbar) {
+        desktopTaskbar_ = new TDesktopTaskbarList(this);
+        taskbar = desktopTaskbar_;
+    }
+    taskBarButtons_ = new TfspTaskbarMgr(*taskbar, this);
+    taskBarButtons_->setObjectName(QStringLiteral("TaskBarButtons"));
+    tabMgr_ = new TfspTaskbarTabMgr(*this, *taskBarButtons_, this);
+    tabMgr_->setObjectName(QStringLiteral("fspTaskbarTabMgr1"));
+    const auto picture = [](const char* name) { return QIcon(QPixmap::fromImage(skin(name))); };
+    taskBarButtons_->SetImages({{40, picture("taskbar_playpause")},
+                                {42, picture("taskbar_back")},
+                                {43, picture("taskbar_forward")}});
+    taskBarButtons_->SetOverlayIcon(picture("taskbar_overlay"));
+    for (const auto& [id, image] : {std::pair{kThumbBack, 42}, std::pair{kThumbPlayPause, 40},
+                                    std::pair{kThumbForward, 43}}) {
+        TfspTaskbarThumbButton* button = taskBarButtons_->AddThumbButton();
+        button->SetId(id);
+        button->SetImageIndex(image);
+    }
+    connect(taskBarButtons_, &TfspTaskbarMgr::OnThumbButtonClick, this,
+            [this](QObject*, int id) { ThumbButtonClick(id); });
+}
+
+void TFormPlayer::ThumbButtonClick(int id) {
+    const NerlaHandle ch = session_->channel();
+    switch (id) {
+        case kThumbBack:
+            transport_->SeekBy(ch, -5);
+            break;
+        case kThumbPlayPause:
+            transport_->PlayPause(ch);
+            break;
+        case kThumbForward:
+            transport_->SeekBy(ch, 5);
+            break;
+        default:
+            break;
+    }
 }
 
 void TFormPlayer::BarChange() {
@@ -609,13 +659,26 @@ void TFormPlayer::SetPlayButton(int state) {
 }
 
 void TFormPlayer::SetProgress(TProgressState state, int64_t value, int64_t maximum) {
-    if (state == progressState_ && value == progressValue_ && maximum == progressMaximum_) {
-        return;
+    switch (state) {
+        case TProgressState::None:
+            taskBarButtons_->SetProgressState(TfspTaskbarProgressState::fstpsNoProgress);
+            break;
+        case TProgressState::Indeterminate:
+            taskBarButtons_->SetProgressState(TfspTaskbarProgressState::fstpsIndeterminate);
+            break;
+        case TProgressState::Normal:
+        case TProgressState::Paused:
+            taskBarButtons_->SetProgressState(state == TProgressState::Normal
+                                                  ? TfspTaskbarProgressState::fstpsNormal
+                                                  : TfspTaskbarProgressState::fstpsPaused);
+            taskBarButtons_->SetProgressValue(static_cast<uint64_t>(std::max<int64_t>(value, 0)));
+            taskBarButtons_->SetProgressValueMax(
+                static_cast<uint64_t>(std::max<int64_t>(maximum, 0)));
+            break;
     }
-    progressState_ = state;
-    progressValue_ = value;
-    progressMaximum_ = maximum;
-    emit progressChanged();
+    if (mpris_) {
+        mpris_->Refresh();
+    }
 }
 
 void TFormPlayer::SetOverlay(const QString& text) {
@@ -776,6 +839,9 @@ void TFormPlayer::Shutdown(TSettings& settings) {
         return;
     }
     engineStarted_ = false;
+    // The taskbar helpers go first.
+    taskBarButtons_->SetActive(false);
+    tabMgr_->SetActive(false);
     if (firstFrame_) {
         firstFrame_->Watch(0);
     }

@@ -31,6 +31,11 @@ class TLanguage;
 class TViewModeMenus;
 struct TPreferencesState;
 
+class ITaskbarList;
+class TDesktopTaskbarList;
+class TfspTaskbarMgr;
+class TfspTaskbarTabMgr;
+
 class TFormPlayer : public QMainWindow,
                     public IPlayerView,
                     public IMainSettingsTarget,
@@ -39,10 +44,16 @@ class TFormPlayer : public QMainWindow,
   public:
     static constexpr int kMinimumWidth = 513;
     static constexpr int kMinimumHeight = 90;
+    // Ids of the taskbar's thumbnail buttons.
+    static constexpr int kThumbBack = 0;       // seek bar value - 5 s
+    static constexpr int kThumbPlayPause = 1;  // play/pause
+    static constexpr int kThumbForward = 2;    // seek bar value + 5 s
 
     // FormCreate: idle inhibition, Nerla_Init with this window, the plug-ins.
-    // `power` defaults to logind on the system bus.
-    TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr);
+    // `power` defaults to logind on the system bus, `taskbar` to the
+    // desktop's launcher entry.
+    TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr,
+                ITaskbarList* taskbar = nullptr);
     ~TFormPlayer() override;
 
     // The video host lives in the video panel (Panel1).
@@ -118,9 +129,11 @@ class TFormPlayer : public QMainWindow,
     bool DvdAndSeekKey(int key);
     void WheelVolume(int notches);
 
-    TProgressState progressState() const { return progressState_; }
-    int64_t progressValue() const { return progressValue_; }
-    int64_t progressMaximum() const { return progressMaximum_; }
+    // The taskbar button ("TaskBarButtons") and its owner ("fspTaskbarTabMgr1").
+    TfspTaskbarMgr& TaskBarButtons() { return *taskBarButtons_; }
+    TfspTaskbarTabMgr& fspTaskbarTabMgr1() { return *tabMgr_; }
+    // A thumbnail button was clicked.
+    void ThumbButtonClick(int id);
 
     // Menu handlers.
     void Open3DTopBottomvideofile1Click();
@@ -129,10 +142,6 @@ class TFormPlayer : public QMainWindow,
     void OpenBluRay1Click();
     void OpenURL1Click();
     void CloseCurrentMedia1Click();
-
-  signals:
-    // The progress state, value or maximum changed.
-    void progressChanged();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -153,6 +162,7 @@ class TFormPlayer : public QMainWindow,
     void VolumeChanged(int level, bool differs);
     void BarChange();
     void LayoutMainWindow();
+    void BuildTaskbar(ITaskbarList* taskbar);
 
     TLanguage& language_;
     TViewModeMenus* viewModes_;
@@ -173,9 +183,9 @@ class TFormPlayer : public QMainWindow,
     QWidget* playlistWindow_ = nullptr;
     std::optional<QPoint> dragFrom_;  // a left press that may become a window move
     QAction* playlistAction_ = nullptr;
-    TProgressState progressState_ = TProgressState::None;
-    int64_t progressValue_ = 0;
-    int64_t progressMaximum_ = 100;
+    TDesktopTaskbarList* desktopTaskbar_ = nullptr;
+    TfspTaskbarMgr* taskBarButtons_ = nullptr;
+    TfspTaskbarTabMgr* tabMgr_ = nullptr;
     QFrame* panel1_ = nullptr;
     QFrame* panel2_ = nullptr;
     TFormVideoWindow* videoHost_ = nullptr;
