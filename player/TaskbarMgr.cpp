@@ -59,7 +59,8 @@ void TfspTaskbarThumbButton::SetShowHint(bool show) {
 void TfspTaskbarThumbButton::SetFlags(uint32_t flags) {
     if (flags != flags_) {
         flags_ = flags;
-        action_->setEnabled(!(flags & THBF_DISABLED));
+        // A disabled, hidden or non-interactive button does not react.
+        action_->setEnabled(!(flags & (THBF_DISABLED | THBF_HIDDEN | THBF_NONINTERACTIVE)));
         action_->setVisible(!(flags & THBF_HIDDEN));
         Changed();
     }
@@ -226,8 +227,7 @@ QList<TThumbButtonInfo> TfspTaskbarMgr::ButtonInfos() const {
 
 bool TfspTaskbarMgr::ThumbButtonClicked(int id) {
     TfspTaskbarThumbButton* button = ThumbButton(id);
-    if (!connected() || !created_ || !button ||
-        (button->Flags() & (THBF_DISABLED | THBF_HIDDEN | THBF_NONINTERACTIVE))) {
+    if (!connected() || !created_ || !button || !button->action()->isEnabled()) {
         return false;
     }
     button->action()->trigger();

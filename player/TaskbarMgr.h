@@ -52,7 +52,8 @@ class TfspTaskbarThumbButton : public QObject {
     QIcon Icon() const { return icon_; }
     void SetIcon(const QIcon& icon);
 
-    // Triggered by a click on the button; disabled with THBF_DISABLED.
+    // Triggered by a click on the button; disabled with THBF_DISABLED,
+    // THBF_HIDDEN or THBF_NONINTERACTIVE.
     QAction* action() const { return action_; }
     // What the taskbar receives, the picture taken from the image list.
     TThumbButtonInfo Info(const QHash<int, QIcon>& images) const;

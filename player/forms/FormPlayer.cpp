@@ -256,7 +256,11 @@ void TFormPlayer::ThumbButtonClick(int id) {
 }
 
 void TFormPlayer::BarChange() {
-    // Deferred: a press and a release seek to the pending value.
+    // Deferred: a press and a release seek to the pending value; the
+    // release also makes it the bar's value.
+    if (!bar_->dragging()) {
+        transport_->BarReleased(bar_->Value());
+    }
     transport_->SeekTo(session_->channel(), static_cast<double>(bar_->PendingValue()));
 }
 

@@ -138,6 +138,17 @@ for _ in $(seq 200); do
 done
 [ -n "$sought" ] && echo "ok: dragging the seek bar moved to ${sought}s" ||
   fail "dragging the seek bar to two thirds left the position at $(position)s"
+# Seek by -5 s is the taskbar's back button: five seconds before the bar.
+before=$(position)
+mpris org.mpris.MediaPlayer2.Player.Seek -- -5000000 >/dev/null
+back=
+for _ in $(seq 200); do
+  now=$(position)
+  [ -n "$now" ] && [ "$now" -le $((before - 3)) ] && [ "$now" -ge $((before - 7)) ] && { back=$now; break; }
+  sleep 0.05
+done
+[ -n "$back" ] && echo "ok: Seek -5 s over MPRIS went back from ${before}s to ${back}s" ||
+  fail "Seek -5 s left the position at $(position)s (from ${before}s)"
 # Next has no playlist to move through yet: it says so and changes nothing.
 property CanGoNext | grep -q false && echo "ok: CanGoNext is false" || fail "CanGoNext is not false"
 mpris org.mpris.MediaPlayer2.Player.Next >/dev/null
@@ -152,6 +163,18 @@ done
 kill "$monitor" 2>/dev/null
 [ -n "$progress" ] && echo "ok: the launcher entry carries progress $progress" ||
   fail "no launcher-entry progress above 0 (see $launcher_log)"
+# A dock that starts later asks the launcher entry for its state.
+query=$(gdbus call --session --dest org.mpris.MediaPlayer2.corvane \
+  --object-path /com/canonical/unity/launcherentry/corvane \
+  --method com.canonical.Unity.LauncherEntry.Query 2>&1)
+case $query in
+  *application://corvane.desktop*"'progress-visible': <true>"*) echo "ok: Query answers $query" ;;
+  *) fail "Query answered $query" ;;
+esac
+# The overlay sits on the window's icon, which X11 taskbars show.
+icon=$(xprop -id "$wid" _NET_WM_ICON 2>&1)
+case $icon in *"Icon ("*) echo "ok: the window carries its icon with the overlay" ;; *)
+  fail "the main window has no _NET_WM_ICON" ;; esac
 "$close_window" "$wid"
 for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$pid" 2>/dev/null; then

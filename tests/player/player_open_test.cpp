@@ -14,6 +14,8 @@
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
 #include "OpenFlags.h"
+#include "TaskbarMgr.h"
+#include "TaskbarRecorder.h"
 #include "ViewModeMenus.h"
 #include "nerla.h"
 #include "unitLanguage.h"
@@ -29,7 +31,8 @@ QString fixture(const char* name) {
 // The main window with its message boxes counted instead of shown.
 class Player : public TFormPlayer {
   public:
-    explicit Player(TLanguage& language) : TFormPlayer(language, QStringLiteral(CORVANE_BIN)) {
+    Player(TLanguage& language, ITaskbarList& taskbar)
+        : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
         SetVideoHost(new TFormVideoWindow(Panel1()));
     }
     void ShowCannotPlay() override { ++cannotPlay; }
@@ -52,15 +55,18 @@ class PlayerOpenTest : public QObject {
     void droppedFiles();
     void endFreesTheChannelThenWritesTheMainSettings();
     void seeksStayWithinTheMediumAndRateSteps();
+    void thumbnailButtonsAndTaskbarProgress();
 
   private:
     TLanguage language_;
+    TaskbarRecorder taskbar_;
     std::unique_ptr<Player> player_;
     QTemporaryDir config_;
 };
 
 void PlayerOpenTest::init() {
-    player_ = std::make_unique<Player>(language_);
+    taskbar_.calls.clear();
+    player_ = std::make_unique<Player>(language_, taskbar_);
     player_->show();
     QVERIFY(QTest::qWaitForWindowExposed(player_.get()));
 }
@@ -213,6 +219,47 @@ void PlayerOpenTest::seeksStayWithinTheMediumAndRateSteps() {
     transport.SeekBy(ch, 30);
     QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
     QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 3);
+}
+
+void PlayerOpenTest::thumbnailButtonsAndTaskbarProgress() {
+    // Loaded: the three buttons and the overlay reached the taskbar.
+    QCOMPARE(taskbar_.calls, (QStringList{QStringLiteral("add 3"), QStringLiteral("overlay")}));
+    QCOMPARE(taskbar_.buttons[0].imageIndex, 42);
+    QCOMPARE(taskbar_.buttons[1].imageIndex, 40);
+    QCOMPARE(taskbar_.buttons[2].imageIndex, 43);
+    QVERIFY(!taskbar_.buttons[1].icon.isNull());
+
+    QVERIFY(player_->OpenFile(fixture("sbs-solid.mp4"), kLayoutSideBySide));
+    const NerlaHandle ch = player_->session().channel();
+    TTransport& transport = player_->transport();
+    const int64_t length = transport.barMaximum();
+    QVERIFY(length >= 20);
+    TfspTaskbarMgr& buttons = player_->TaskBarButtons();
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbPlayPause));
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PAUSED);
+    QVERIFY(Nerla_ChannelSetPosition(ch, 10, NERLA_UNIT_SECONDS));
+    taskbar_.calls.clear();
+    transport.Timer1Timer();
+    QCOMPARE(taskbar_.calls.first(), QStringLiteral("state 8"));
+    QCOMPARE(taskbar_.calls.last(), QStringLiteral("value 10/%1").arg(length));
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbForward));
+    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 15);
+    transport.Timer1Timer();
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbBack));
+    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 10);
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbPlayPause));
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PLAYING);
+    transport.Timer1Timer();
+    QCOMPARE(taskbar_.calls.contains(QStringLiteral("state 2")), true);
+
+    // Nothing open: no bar. The end takes the overlay and the bar away first.
+    player_->CloseCurrentMedia1Click();
+    transport.Timer1Timer();
+    QCOMPARE(taskbar_.calls.last(), QStringLiteral("state 0"));
+    taskbar_.calls.clear();
+    TSettings settings(config_.filePath(QStringLiteral("thumbs.ini")));
+    player_->Shutdown(settings);
+    QCOMPARE(taskbar_.calls, QStringList{QStringLiteral("no overlay")});
 }
 
 QTEST_MAIN(PlayerOpenTest)
