@@ -71,7 +71,6 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
       messages_(nullptr) {
     setObjectName(QStringLiteral("FormPlayer"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(854, 560);
 
     session_ = new TMediaSession(*this, *viewModes_, this);
@@ -113,6 +112,7 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     column->addWidget(panel2_);
     setCentralWidget(central);
     BuildMenus();
+    setMinimumSize(minimumClientSize());
 
     // Engine start.
     inhibitor_->Inhibit();
@@ -821,7 +821,11 @@ void TFormPlayer::ShrinkToMinimum() {
     if (isMaximized() || isFullScreen()) {
         showNormal();
     }
-    resize(kMinimumWidth, kMinimumHeight);
+    resize(minimumClientSize());
+}
+
+QSize TFormPlayer::minimumClientSize() const {
+    return {kMinimumWidth, menuBar()->sizeHint().height() + panel2_->height()};
 }
 
 void TFormPlayer::ShowCannotPlay() {

@@ -42,8 +42,10 @@ class TFormPlayer : public QMainWindow,
                     public ITransportView {
     Q_OBJECT
   public:
+    // The smallest window: 513 wide, and only the menu bar and the control
+    // bar high (the design's 90 pixels with its title bar and borders).
     static constexpr int kMinimumWidth = 513;
-    static constexpr int kMinimumHeight = 90;
+    QSize minimumClientSize() const;
     // Ids of the taskbar's thumbnail buttons.
     static constexpr int kThumbBack = 0;       // seek bar value - 5 s
     static constexpr int kThumbPlayPause = 1;  // play/pause

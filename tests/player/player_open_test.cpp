@@ -1,6 +1,7 @@
 // The main window's open paths with the real engine, on the xcb platform
 // inside the test session: the open follow-up on sound-only and video
 // files, the release before each open, the NVIDIA choice, the volume, the end.
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -80,7 +81,12 @@ void PlayerOpenTest::cleanup() {
 void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
     QVERIFY(!player_->ViewModeMenu()->isEnabled());
     QVERIFY(player_->OpenFile(fixture("audio.mp3"), 0));
-    QTRY_COMPARE(player_->size(), QSize(513, 90));
+    // Only the menu and the control bar: no strip of the video area.
+    QTRY_COMPARE(player_->size(), player_->minimumClientSize());
+    QCOMPARE(player_->width(), 513);
+    QCOMPARE(player_->Panel1()->height(), 0);
+    QFrame* bar = player_->Panel2();
+    QCOMPARE(bar->mapTo(player_.get(), QPoint(0, bar->height())).y(), player_->height());
     QVERIFY(!player_->ViewModeMenu()->isEnabled());
     QVERIFY(player_->streamsEnabled());
 
@@ -90,7 +96,7 @@ void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:03"));
     // Nothing enlarges the window again.
     QCoreApplication::processEvents();
-    QCOMPARE(player_->size(), QSize(513, 90));
+    QCOMPARE(player_->size(), player_->minimumClientSize());
 }
 
 void PlayerOpenTest::videoWithoutSoundIsVideo() {
