@@ -57,12 +57,19 @@ int main(int argc, char** argv) {
         playlist->LoadPlaylistFile(line.path);
     }
     auto effects = std::make_unique<TForm9>(player.get());
-    auto colours = std::make_unique<TForm11>(player.get());
+    auto colours =
+        std::make_unique<TForm11>(player.get(), [main] { return main->session().channel(); });
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());
     auto* videoHost = new TFormVideoWindow(player->Panel1());
     player->SetVideoHost(videoHost);
     player->SetFullScreenWindow(fullScreen.get());
     player->SetPlaylistWindow(playlist.get());
+    player->SetEffectsWindow(effects.get());
+    player->SetColorWindow(colours.get());
+    player->SetPreferencesWindow(preferences.get());
+    // Every open reads the colour ranges of the new channel.
+    QObject::connect(&player->session(), &TMediaSession::followedUp, colours.get(),
+                     &TForm11::SetColorRange);
     player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
     settings.LoadMainSettings(*player);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -42,6 +43,7 @@
 #include "PlumoButton.h"
 #include "PngSlider.h"
 #include "PreferencesState.h"
+#include "ProductPages.h"
 #include "StyleSheet.h"
 #include "TaskbarMgr.h"
 #include "TaskbarTabMgr.h"
@@ -314,11 +316,25 @@ void TFormPlayer::BuildMenus() {
     playlistAction_->setCheckable(true);
     playlistAction_->setEnabled(false);
     connect(playlistAction_, &QAction::triggered, this, &TFormPlayer::Playlist1Click);
+    equalizerAction_ = options->addAction(QStringLiteral("Equalizer"));
+    equalizerAction_->setCheckable(true);
+    equalizerAction_->setEnabled(false);
+    connect(equalizerAction_, &QAction::triggered, this, &TFormPlayer::Equalizer1Click);
+    colorAction_ = options->addAction(QStringLiteral("Video Color Controls"));
+    colorAction_->setEnabled(false);
+    connect(colorAction_, &QAction::triggered, this, &TFormPlayer::VideoColorControls1Click);
+    preferencesAction_ = options->addAction(QStringLiteral("Preferences"));
+    preferencesAction_->setEnabled(false);
+    connect(preferencesAction_, &QAction::triggered, this, &TFormPlayer::Preferences1Click);
     QAction* exit = options->addAction(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("About"));
+    about->addAction(QStringLiteral("Contact Us / Report a bug"), this,
+                     &TFormPlayer::ContactUs1Click);
+    about->addAction(QStringLiteral("Check For Updates"), this,
+                     &TFormPlayer::CheckForUpdates1Click);
     about->addAction(QStringLiteral("About"), this, [this] {
         QMessageBox::information(this, QStringLiteral("About"),
                                  QStringLiteral("Tavvo-Video Player\nVersion 1.6"));
@@ -336,6 +352,10 @@ void TFormPlayer::BuildMenus() {
     popupMenu1_->addSeparator();
     QMenu* contextViewMode = popupMenu1_->addMenu(QStringLiteral("View Mode"));
     viewModes_->fillContextMenu(contextViewMode);
+    popupMenu1_->addSeparator();
+    contextOptions_ = popupMenu1_->addAction(QStringLiteral("Options"));
+    contextOptions_->setEnabled(false);
+    connect(contextOptions_, &QAction::triggered, this, &TFormPlayer::Preferences1Click);
 
     popupMenu2_ = new QMenu(this);
     popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
@@ -411,6 +431,61 @@ void TFormPlayer::Playlist1Click() {
     playlistAction_->setChecked(true);
 }
 
+void TFormPlayer::SetEffectsWindow(QWidget* effects) {
+    effectsWindow_ = effects;
+    equalizerAction_->setEnabled(true);
+    effects->installEventFilter(this);
+}
+
+void TFormPlayer::SetColorWindow(QDialog* colours) {
+    colorWindow_ = colours;
+    colorAction_->setEnabled(true);
+}
+
+void TFormPlayer::SetPreferencesWindow(QWidget* preferences) {
+    preferencesWindow_ = preferences;
+    preferencesAction_->setEnabled(true);
+    contextOptions_->setEnabled(true);
+}
+
+void TFormPlayer::Equalizer1Click() {
+    if (!effectsWindow_) {
+        return;
+    }
+    if (effectsWindow_->isVisible()) {
+        effectsWindow_->hide();
+        return;
+    }
+    // Shown once first, so that its frame (the window manager's) is known.
+    const QRect frame = frameGeometry();
+    effectsWindow_->show();
+    const QRect effects = effectsWindow_->frameGeometry();
+    effectsWindow_->move(frame.left() - effects.width(), frame.top());
+    equalizerAction_->setChecked(true);
+}
+
+void TFormPlayer::VideoColorControls1Click() {
+    if (colorWindow_) {
+        colorWindow_->exec();
+    }
+}
+
+void TFormPlayer::Preferences1Click() {
+    if (preferencesWindow_) {
+        preferencesWindow_->show();
+        preferencesWindow_->raise();
+        preferencesWindow_->activateWindow();
+    }
+}
+
+void TFormPlayer::ContactUs1Click() {
+    QDesktopServices::openUrl(corvane::contactPage());
+}
+
+void TFormPlayer::CheckForUpdates1Click() {
+    QDesktopServices::openUrl(corvane::downloadPage());
+}
+
 void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
     videoWindow_ = window;
     connect(window, &TVideoWindow::closed, this, &TFormPlayer::LeaveFullScreen);
@@ -437,6 +512,9 @@ void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
 bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == playlistWindow_ && event->type() == QEvent::Hide) {
         playlistAction_->setChecked(false);
+    }
+    if (watched == effectsWindow_ && event->type() == QEvent::Hide) {
+        equalizerAction_->setChecked(false);
     }
     const NerlaHandle ch = session_->channel();
     const bool onVideo = watched == panel1_ || watched == image1_ || watched == videoHost_;

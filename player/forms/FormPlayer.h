@@ -17,6 +17,7 @@
 #include "unitSettings.h"
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -66,6 +67,18 @@ class TFormPlayer : public QMainWindow,
     void SetPlaylistWindow(QWidget* playlist);
     QAction* PlaylistAction() const { return playlistAction_; }
     void Playlist1Click();
+    // The audio-effects window that Options > "Equalizer" shows on this
+    // one's left, the colour dialog and the preferences window.
+    void SetEffectsWindow(QWidget* effects);
+    void SetColorWindow(QDialog* colours);
+    void SetPreferencesWindow(QWidget* preferences);
+    QAction* EqualizerAction() const { return equalizerAction_; }
+    void Equalizer1Click();
+    void VideoColorControls1Click();
+    void Preferences1Click();
+    // About: the contact page, the download page.
+    void ContactUs1Click();
+    void CheckForUpdates1Click();
     TVideoWindow* fullScreenWindow() const { return videoWindow_; }
     TFormVideoWindow* videoHost() const { return videoHost_; }
     QFrame* Panel2() const { return panel2_; }
@@ -185,6 +198,13 @@ class TFormPlayer : public QMainWindow,
     QWidget* playlistWindow_ = nullptr;
     std::optional<QPoint> dragFrom_;  // a left press that may become a window move
     QAction* playlistAction_ = nullptr;
+    QWidget* effectsWindow_ = nullptr;
+    QDialog* colorWindow_ = nullptr;
+    QWidget* preferencesWindow_ = nullptr;
+    QAction* equalizerAction_ = nullptr;
+    QAction* colorAction_ = nullptr;
+    QAction* preferencesAction_ = nullptr;
+    QAction* contextOptions_ = nullptr;
     TDesktopTaskbarList* desktopTaskbar_ = nullptr;
     TfspTaskbarMgr* taskBarButtons_ = nullptr;
     TfspTaskbarTabMgr* tabMgr_ = nullptr;

@@ -1,20 +1,30 @@
 // The main window's open paths with the real engine, on the xcb platform
 // inside the test session: the open follow-up on sound-only and video
 // files, the release before each open, the NVIDIA choice, the volume, the end.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 #include "PlumoButton.h"
 #include "PngSlider.h"
 #include "Transport.h"
 
+#include "Form11.h"
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
+#include "MediaSession.h"
 #include "OpenFlags.h"
+#include "ProductPages.h"
 #include "TaskbarMgr.h"
 #include "TaskbarRecorder.h"
 #include "ViewModeMenus.h"
@@ -27,6 +37,25 @@ namespace {
 
 QString fixture(const char* name) {
     return QStringLiteral(NERLA_FIXTURES "/") + QLatin1String(name);
+}
+
+// Opened addresses, in place of the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+
+  public:
+    QList<QUrl> urls;
+};
+
+QAction* menuItem(QWidget* window, const QString& text) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
 }
 
 // The main window with its message boxes counted instead of shown.
@@ -57,6 +86,8 @@ class PlayerOpenTest : public QObject {
     void endFreesTheChannelThenWritesTheMainSettings();
     void seeksStayWithinTheMediumAndRateSteps();
     void thumbnailButtonsAndTaskbarProgress();
+    void optionsAndAboutWindows();
+    void colourControlsFollowTheChannel();
 
   private:
     TLanguage language_;
@@ -266,6 +297,87 @@ void PlayerOpenTest::thumbnailButtonsAndTaskbarProgress() {
     TSettings settings(config_.filePath(QStringLiteral("thumbs.ini")));
     player_->Shutdown(settings);
     QCOMPARE(taskbar_.calls, QStringList{QStringLiteral("no overlay")});
+}
+
+void PlayerOpenTest::optionsAndAboutWindows() {
+    QWidget effects(nullptr, Qt::Window);
+    effects.resize(429, 254);
+    TForm11 colours(player_.get(), [this] { return player_->session().channel(); });
+    QWidget preferences(nullptr, Qt::Window);
+    player_->SetEffectsWindow(&effects);
+    player_->SetColorWindow(&colours);
+    player_->SetPreferencesWindow(&preferences);
+
+    // "Equalizer": on the main window's left at its top, then hidden again.
+    QAction* equalizer = menuItem(player_->menuBar(), QStringLiteral("Equalizer"));
+    QVERIFY(equalizer);
+    equalizer->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&effects));
+    QTRY_COMPARE(effects.frameGeometry().right() + 1, player_->frameGeometry().left());
+    QCOMPARE(effects.frameGeometry().top(), player_->frameGeometry().top());
+    QVERIFY(equalizer->isChecked());
+    equalizer->trigger();
+    QVERIFY(!effects.isVisible());
+    QVERIFY(!equalizer->isChecked());
+    equalizer->trigger();
+    effects.close();  // closing unchecks
+    QVERIFY(!equalizer->isChecked());
+
+    // "Video Color Controls" is modal.
+    QDialog* seen = nullptr;
+    QTimer::singleShot(0, this, [&seen] {
+        seen = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (seen) {
+            seen->accept();
+        }
+    });
+    menuItem(player_->menuBar(), QStringLiteral("Video Color Controls"))->trigger();
+    QCOMPARE(seen, &colours);
+
+    // "Preferences" and the context menu's "Options" show the preferences.
+    menuItem(player_->menuBar(), QStringLiteral("Preferences"))->trigger();
+    QVERIFY(preferences.isVisible());
+    preferences.hide();
+    menuItem(player_->PopupMenu1(), QStringLiteral("Options"))->trigger();
+    QVERIFY(preferences.isVisible());
+
+    // About: the contact page and the download page open in the browser.
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    menuItem(player_->menuBar(), QStringLiteral("Contact Us / Report a bug"))->trigger();
+    menuItem(player_->menuBar(), QStringLiteral("Check For Updates"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage(), corvane::downloadPage()}));
+    QVERIFY(browser.urls[0].isValid() && browser.urls[1].isValid());
+}
+
+void PlayerOpenTest::colourControlsFollowTheChannel() {
+    TForm11 colours(player_.get(), [this] { return player_->session().channel(); });
+    connect(&player_->session(), &TMediaSession::followedUp, &colours, &TForm11::SetColorRange);
+    // Before the first open: the design's ranges; with nothing open nothing changes.
+    colours.SetColorRange();
+    QCOMPARE(colours.TrackBar(1)->minimum(), -128);
+    QCOMPARE(colours.TrackBar(4)->maximum(), 180);
+    QCOMPARE(colours.TrackBar(8)->value(), 64);
+
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    const NerlaHandle ch = player_->session().channel();
+    for (const int32_t kind : TForm11::kKinds) {
+        NerlaColorRange range{};
+        range.control = kind;
+        QVERIFY(Nerla_ChannelColorRange(ch, 0, kind, &range));
+        QSlider* bar = colours.TrackBar(kind);
+        QCOMPARE(bar->minimum(), int(std::lround(range.minimum * 10)));
+        QCOMPARE(bar->maximum(), int(std::lround(range.maximum * 10)));
+        QCOMPARE(bar->value(), int(std::lround(range.defaultValue * 10)));
+    }
+    // "Reset to default" brings a moved bar back.
+    QSlider* brightness = colours.TrackBar(1);
+    const int byDefault = brightness->value();
+    brightness->setValue(brightness->maximum());
+    QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
+    colours.findChild<QPushButton*>()->click();
+    QCOMPARE(brightness->value(), byDefault);
 }
 
 QTEST_MAIN(PlayerOpenTest)
