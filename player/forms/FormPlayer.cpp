@@ -406,6 +406,7 @@ void TFormPlayer::SetVideoHost(TFormVideoWindow* host) {
     host->installEventFilter(this);
     host->setMouseTracking(true);
     connect(host, &TFormVideoWindow::exposed, session_, &TMediaSession::Repaint);
+    connect(host, &TFormVideoWindow::urlsDropped, this, &TFormPlayer::UrlsDropped);
     connect(host, &TFormVideoWindow::shown, this,
             [this] { Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle()); });
 }
@@ -841,7 +842,13 @@ void TFormPlayer::FilesDropped(const QStringList& names,
     if (session_->channel() != 0 || kept.size() != 1) {
         return;
     }
-    OpenFile(kept.first(), askLayout());
+    const QString& name = kept.first();
+    const QUrl address(name);
+    if (!address.isLocalFile() && name.contains(QLatin1String("://"))) {
+        session_->OpenURL(name, askLayout());
+    } else {
+        OpenFile(name, askLayout());
+    }
 }
 
 void TFormPlayer::dragEnterEvent(QDragEnterEvent* event) {
@@ -851,14 +858,20 @@ void TFormPlayer::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TFormPlayer::dropEvent(QDropEvent* event) {
-    QStringList names;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            names << url.toLocalFile();
-        }
-    }
     event->acceptProposedAction();
+    UrlsDropped(event->mimeData()->urls());
+}
+
+void TFormPlayer::UrlsDropped(const QList<QUrl>& urls) {
+    // text/uri-list: files from a file manager, addresses from a browser.
+    QStringList names;
+    for (const QUrl& url : urls) {
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
     FilesDropped(names, [this] {
+        if (askLayout_) {
+            return askLayout_();
+        }
         TForm7 dialog(this);
         dialog.exec();
         return dialog.layout();

@@ -100,8 +100,13 @@ class TFormPlayer : public QMainWindow,
 
     // Opens a file (the playlist, dropped files and the command line use it too).
     bool OpenFile(const QString& fileName, uint32_t layout);
-    // Dropped names: see droppedMediaNames; `askLayout` gives the layout of one.
+    // Dropped names (files, or addresses from a browser): see
+    // droppedMediaNames; `askLayout` gives the layout of one.
     void FilesDropped(const QStringList& names, const std::function<uint32_t()>& askLayout);
+    // Dropped on this window or on the video host.
+    void UrlsDropped(const QList<QUrl>& urls);
+    // The question a drop asks for the layout (the input-type dialog).
+    void SetLayoutQuestion(std::function<uint32_t()> ask) { askLayout_ = std::move(ask); }
 
     // The end: frees the channel, stops the engine, writes the main settings
     // (a refused write is shown). Runs once.
@@ -198,6 +203,7 @@ class TFormPlayer : public QMainWindow,
     QWidget* playlistWindow_ = nullptr;
     std::optional<QPoint> dragFrom_;  // a left press that may become a window move
     QAction* playlistAction_ = nullptr;
+    std::function<uint32_t()> askLayout_;
     QWidget* effectsWindow_ = nullptr;
     QDialog* colorWindow_ = nullptr;
     QWidget* preferencesWindow_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -87,6 +88,7 @@ class PlayerOpenTest : public QObject {
     void seeksStayWithinTheMediumAndRateSteps();
     void thumbnailButtonsAndTaskbarProgress();
     void optionsAndAboutWindows();
+    void dropsOnTheVideoArea();
     void colourControlsFollowTheChannel();
 
   private:
@@ -349,6 +351,46 @@ void PlayerOpenTest::optionsAndAboutWindows() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage(), corvane::downloadPage()}));
     QVERIFY(browser.urls[0].isValid() && browser.urls[1].isValid());
+}
+
+void PlayerOpenTest::dropsOnTheVideoArea() {
+    int asked = 0;
+    player_->SetLayoutQuestion([&asked] {
+        ++asked;
+        return uint32_t(kLayoutSideBySide);
+    });
+    // drop(target, urls): a drop of text/uri-list in the middle of target.
+    const auto drop = [](QWidget* target, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(target->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return enter.isAccepted();
+    };
+    TFormVideoWindow* host = player_->videoHost();
+    // The video host passes a file from a file manager on to the main window.
+    QVERIFY(drop(host, {QUrl::fromLocalFile(fixture("sbs.mp4"))}));
+    QCOMPARE(asked, 1);
+    const NerlaHandle opened = player_->session().channel();
+    QVERIFY(opened != 0);
+    QCOMPARE(player_->session().currentName(), fixture("sbs.mp4"));
+    QVERIFY(host->isVisible());
+    // While it plays a drop would be a subtitle: nothing opens.
+    QVERIFY(drop(host, {QUrl::fromLocalFile(fixture("tb.mp4"))}));
+    QCOMPARE(player_->session().channel(), opened);
+    QCOMPARE(asked, 1);
+
+    // An address from a browser is opened as a URL (here one that refuses).
+    player_->CloseCurrentMedia1Click();
+    const QUrl address(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    drop(player_->Panel1(), {address});
+    QCOMPARE(asked, 2);
+    QCOMPARE(player_->cannotPlay, 1);
+    QCOMPARE(player_->session().channel(), 0u);
 }
 
 void PlayerOpenTest::colourControlsFollowTheChannel() {
