@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     player->SetEffectsWindow(effects.get());
     player->SetColorWindow(colours.get());
     player->SetPreferencesWindow(preferences.get());
+    QObject::connect(preferences.get(), &TPreferences::checkForUpdates, player.get(),
+                     &TFormPlayer::CheckForUpdates1Click);
     // Every open reads the colour ranges of the new channel.
     QObject::connect(&player->session(), &TMediaSession::followedUp, colours.get(),
                      &TForm11::SetColorRange);

@@ -3,6 +3,8 @@
 // files, the release before each open, the NVIDIA choice, the volume, the end.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include "FormVideoWindow.h"
 #include "MediaSession.h"
 #include "OpenFlags.h"
+#include "Preferences.h"
 #include "ProductPages.h"
 #include "TaskbarMgr.h"
 #include "TaskbarRecorder.h"
@@ -89,6 +93,7 @@ class PlayerOpenTest : public QObject {
     void thumbnailButtonsAndTaskbarProgress();
     void optionsAndAboutWindows();
     void dropsOnTheVideoArea();
+    void preferencesWindowEditsTheChoices();
     void colourControlsFollowTheChannel();
 
   private:
@@ -391,6 +396,65 @@ void PlayerOpenTest::dropsOnTheVideoArea() {
     QCOMPARE(asked, 2);
     QCOMPARE(player_->cannotPlay, 1);
     QCOMPARE(player_->session().channel(), 0u);
+}
+
+void PlayerOpenTest::preferencesWindowEditsTheChoices() {
+    TPreferences preferences(player_.get());
+    // The test session's sound server has two sinks besides the default.
+    QVERIFY(preferences.audioRenderers().size() >= 3);
+    preferences.state().FullScreenClose = true;
+    preferences.state().AudioRenderer = 2;
+    preferences.state().PlaylistItems = 3;
+    preferences.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    const auto box = [&preferences](const QString& caption) {
+        for (QCheckBox* b : preferences.findChildren<QCheckBox*>()) {
+            if (b->text() == caption) {
+                return b;
+            }
+        }
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    const auto combo = [&preferences](const QString& firstItem) {
+        for (QComboBox* c : preferences.findChildren<QComboBox*>()) {
+            if (c->itemText(0) == firstItem) {
+                return c;
+            }
+        }
+        return static_cast<QComboBox*>(nullptr);
+    };
+    // Shown as they stand.
+    QVERIFY(box(QStringLiteral("Close player while fullscreen using ESC"))->isChecked());
+    QVERIFY(box(QStringLiteral("Start files in fullscreen"))->isChecked());
+    QCOMPARE(combo(QStringLiteral("Default Audio Device"))->currentIndex(), 2);
+    QCOMPARE(combo(QStringLiteral("Not set (The input time will be chosen while playing)"))
+                 ->currentIndex(),
+             3);
+
+    // Changes reach the state, the renderer choice also the engine.
+    box(QStringLiteral("Start files in fullscreen"))->click();
+    QVERIFY(!preferences.state().FullScreenMode);
+    box(QStringLiteral("DTS"))->click();
+    QVERIFY(preferences.state().DTSBitstream);
+    QComboBox* renderer = combo(QStringLiteral("Default Audio Device"));
+    renderer->setCurrentIndex(0);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(NERLA_AUDIO_RENDERER_DEFAULT));
+    renderer->setCurrentIndex(2);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(2));
+    QCOMPARE(preferences.state().AudioRenderer, 2);
+    renderer->setCurrentIndex(0);
+
+    // The page buttons; "Check for updates" asks for the check.
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Player"));
+    preferences.findChild<QPushButton*>(QStringLiteral("PageUpdates"))->click();
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
+    QSignalSpy asked(&preferences, &TPreferences::checkForUpdates);
+    for (QPushButton* button : preferences.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Check for updates")) {
+            button->click();
+        }
+    }
+    QCOMPARE(asked.size(), 1);
 }
 
 void PlayerOpenTest::colourControlsFollowTheChannel() {
