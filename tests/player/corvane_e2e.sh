@@ -249,6 +249,19 @@ if fs=$(full_screen_window); then
     [ "$pointer" = shown ] && echo "ok: moving shows the pointer" ||
       fail "moving the mouse did not show the pointer"
   fi
+  # The pointer at the bottom brings the control bar, in its own colours.
+  root_height=${root_size#*x}
+  xdotool mousemove 640 $((root_height - 12)) sleep 0.1 mousemove 642 $((root_height - 10))
+  fy=$(awk "BEGIN { print ($root_height - 3) / $root_height }")
+  bar=
+  for _ in $(seq 60); do
+    import -window "$fs" "$shots/10-full-screen-bar.png" 2>/dev/null &&
+      bar=$("$probe" "$shots/10-full-screen-bar.png" 0.5 "$fy" 6 2) && near $bar 32 33 36 && break
+    bar=
+    sleep 0.25
+  done
+  [ -n "$bar" ] && echo "ok: the control bar shows in full screen in its own colour ($bar)" ||
+    fail "no control bar in its colour at the bottom of the full screen (see $shots/10-full-screen-bar.png)"
   key Escape
   wid=$wid_main
   if no_full_screen; then
