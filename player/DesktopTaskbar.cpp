@@ -37,7 +37,7 @@ TDesktopTaskbarList::TDesktopTaskbarList(QObject* parent) : QObject(parent) {
 }
 
 TDesktopTaskbarList::~TDesktopTaskbarList() {
-    if (connected_) {
+    if (registered_) {
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(kPath));
     }
 }
@@ -45,7 +45,9 @@ TDesktopTaskbarList::~TDesktopTaskbarList() {
 bool TDesktopTaskbarList::HrInit() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!connected_ && bus.isConnected()) {
-        connected_ =
+        connected_ = true;
+        // Without the Query object (its path taken) the signals still go out.
+        registered_ =
             bus.registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAdaptors);
     }
     return connected_;

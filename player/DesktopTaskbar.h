@@ -24,7 +24,7 @@ class TDesktopTaskbarList : public QObject, public ITaskbarList {
     explicit TDesktopTaskbarList(QObject* parent = nullptr);
     ~TDesktopTaskbarList() override;
 
-    // The session bus is there; the Query object is registered.
+    // The session bus is there (the Query object is registered on it).
     bool HrInit() override;
     void SetProgressState(QWidget* window, uint32_t flag) override;
     void SetProgressValue(QWidget* window, uint64_t value, uint64_t maximum) override;
@@ -40,6 +40,7 @@ class TDesktopTaskbarList : public QObject, public ITaskbarList {
     void Send();
 
     bool connected_ = false;
+    bool registered_ = false;
     uint32_t flag_ = TBPF_NOPROGRESS;
     uint64_t value_ = 0;
     uint64_t maximum_ = 0;
