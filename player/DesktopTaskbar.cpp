@@ -49,6 +49,12 @@ bool TDesktopTaskbarList::HrInit() {
         // Without the Query object (its path taken) the signals still go out.
         registered_ =
             bus.registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAdaptors);
+        watcher_ = new QDBusServiceWatcher(QString::fromLatin1(kLauncherService), bus,
+                                           QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+            sent_.clear();
+            emit taskbarCreated();
+        });
     }
     return connected_;
 }

@@ -1,13 +1,15 @@
 // The taskbar of the Linux desktop. Progress goes out as the launcher entry's
 // Update signal (com.canonical.Unity.LauncherEntry, read by KDE Plasma, the
 // GNOME docks and others) for "application://corvane.desktop"; a dock that
-// starts later asks for it with Query. The error state marks the entry
+// starts later asks for it with Query, and when the Unity launcher's service
+// (com.canonical.Unity) comes up, it is sent again. The error state marks the entry
 // urgent. The overlay icon is drawn over the window's own icon (the picture
 // X11 taskbars show on the window's button). The thumbnail buttons are
 // pressed through MPRIS (TMpris), so the toolbar is only kept here.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -32,9 +34,15 @@ class TDesktopTaskbarList : public QObject, public ITaskbarList {
     void ThumbBarAddButtons(QWidget* window, const QList<TThumbButtonInfo>& buttons) override;
     void ThumbBarUpdateButtons(QWidget* window, const QList<TThumbButtonInfo>& buttons) override;
 
+    static constexpr const char* kLauncherService = "com.canonical.Unity";
+
     // The launcher entry's properties as they stand.
     QVariantMap Properties() const;
     const QList<TThumbButtonInfo>& buttons() const { return buttons_; }
+
+  signals:
+    // A launcher came up on the bus: the state is to be sent again.
+    void taskbarCreated();
 
   private:
     void Send();
@@ -48,6 +56,7 @@ class TDesktopTaskbarList : public QObject, public ITaskbarList {
     QPointer<QWidget> iconWindow_;
     QIcon ownIcon_;  // the window's icon without the overlay
     QList<TThumbButtonInfo> buttons_;
+    QDBusServiceWatcher* watcher_ = nullptr;
 };
 
 // The window icon with `overlay` over its lower right quarter.

@@ -222,6 +222,10 @@ void TFormPlayer::BuildTaskbar(ITaskbarList* taskbar) {
         taskbar = desktopTaskbar_;
     }
     taskBarButtons_ = new TfspTaskbarMgr(*taskbar, this);
+    if (desktopTaskbar_) {
+        connect(desktopTaskbar_, &TDesktopTaskbarList::taskbarCreated, taskBarButtons_,
+                &TfspTaskbarMgr::TaskbarButtonCreated);
+    }
     taskBarButtons_->setObjectName(QStringLiteral("TaskBarButtons"));
     tabMgr_ = new TfspTaskbarTabMgr(*this, *taskBarButtons_, this);
     tabMgr_->setObjectName(QStringLiteral("fspTaskbarTabMgr1"));

@@ -297,6 +297,15 @@ void TaskbarTest::launcherEntryOnTheSessionBus() {
     QCOMPARE(queried.value(QStringLiteral("progress")).toDouble(), 0.25);
     QCOMPARE(queried.value(QStringLiteral("urgent")).toBool(), true);
 
+    // A launcher that comes up on the bus gets the state again.
+    connect(&desktop, &TDesktopTaskbarList::taskbarCreated, &manager,
+            &TfspTaskbarMgr::TaskbarButtonCreated);
+    const qsizetype before = dock.updates.size();
+    QVERIFY(dockBus.registerService(QString::fromLatin1(TDesktopTaskbarList::kLauncherService)));
+    QTRY_COMPARE(dock.updates.size(), before + 1);
+    QCOMPARE(dock.updates.last().value(QStringLiteral("progress")).toDouble(), 0.25);
+    dockBus.unregisterService(QString::fromLatin1(TDesktopTaskbarList::kLauncherService));
+
     // Indeterminate has no bar on a launcher; deactivation clears it.
     manager.SetProgressState(State::fstpsIndeterminate);
     QTRY_VERIFY(!dock.updates.last().value(QStringLiteral("progress-visible")).toBool());
