@@ -24,6 +24,7 @@
 #include "Transport.h"
 
 #include "Form11.h"
+#include "Form9.h"
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
 #include "MediaSession.h"
@@ -94,6 +95,7 @@ class PlayerOpenTest : public QObject {
     void optionsAndAboutWindows();
     void dropsOnTheVideoArea();
     void preferencesWindowEditsTheChoices();
+    void equaliserFollowsFromFilmToFilm();
     void colourControlsFollowTheChannel();
 
   private:
@@ -455,6 +457,28 @@ void PlayerOpenTest::preferencesWindowEditsTheChoices() {
         }
     }
     QCOMPARE(asked.size(), 1);
+}
+
+void PlayerOpenTest::equaliserFollowsFromFilmToFilm() {
+    TForm9 effects(player_.get(), [this] { return player_->session().channel(); });
+    connect(&player_->session(), &TMediaSession::followedUp, &effects, &TForm9::ChannelOpened);
+    QVERIFY(player_->OpenFile(fixture("audio.mp3"), 0));
+    effects.CheckBox1()->click();
+    QVERIFY(effects.EqEnabled());
+    QTRY_VERIFY(effects.hook().buffersProcessed() > 0);
+
+    // A film without sound takes no hook; the next one with sound gets it.
+    QVERIFY(player_->OpenFile(fixture("sbs-solid.mp4"), kLayoutSideBySide));
+    QVERIFY(!effects.EqEnabled());
+    QVERIFY(effects.CheckBox1()->isChecked());
+    QVERIFY(player_->OpenFile(fixture("tone-10s.mkv"), kLayout2D));
+    QVERIFY(effects.EqEnabled());
+    const uint64_t before = effects.hook().buffersProcessed();
+    QTRY_VERIFY(effects.hook().buffersProcessed() > before);
+
+    effects.CheckBox1()->click();
+    QVERIFY(!effects.EqEnabled());
+    player_->CloseCurrentMedia1Click();
 }
 
 void PlayerOpenTest::colourControlsFollowTheChannel() {
