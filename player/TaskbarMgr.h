@@ -76,7 +76,8 @@ class TfspTaskbarMgr : public QObject {
   public:
     static constexpr int kMaxThumbButtons = 7;
 
-    // Asks the taskbar once (HrInit) whether there is one.
+    // Asks the taskbar once (HrInit) whether there is one; `list` outlives
+    // the manager.
     explicit TfspTaskbarMgr(ITaskbarList& list, QObject* parent = nullptr);
     ~TfspTaskbarMgr() override;
 

@@ -138,7 +138,12 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     }
 }
 
-TFormPlayer::~TFormPlayer() = default;
+TFormPlayer::~TFormPlayer() {
+    // Before the children go: the taskbar manager calls the desktop taskbar,
+    // which was made before it and is destroyed first.
+    taskBarButtons_->SetActive(false);
+    tabMgr_->SetActive(false);
+}
 
 void TFormPlayer::BuildControlBar(QWidget* parent) {
     panel2_ = new QFrame(parent);
