@@ -44,7 +44,7 @@ class TFormPlayer : public QMainWindow,
     Q_OBJECT
   public:
     // The smallest window: 513 wide, and only the menu bar and the control
-    // bar high (the design's 90 pixels with its title bar and borders).
+    // bar high (90 pixels with a title bar and borders around them).
     static constexpr int kMinimumWidth = 513;
     QSize minimumClientSize() const;
     // Ids of the taskbar's thumbnail buttons.

@@ -287,7 +287,7 @@ wait "$pid"
 pid=
 
 # Sound only: the window takes its minimum size, the menu and the control
-# bar (about 64 pixels; the design's 90 count its title bar and borders).
+# bar (about 64 pixels; 90 with a title bar and borders).
 "$corvane" "$fixtures/audio.mp3" &
 pid=$!
 wid=$(wait_window) || { fail "no player window for the sound-only file"; exit 1; }

@@ -484,7 +484,7 @@ void PlayerOpenTest::equaliserFollowsFromFilmToFilm() {
 void PlayerOpenTest::colourControlsFollowTheChannel() {
     TForm11 colours(player_.get(), [this] { return player_->session().channel(); });
     connect(&player_->session(), &TMediaSession::followedUp, &colours, &TForm11::SetColorRange);
-    // Before the first open: the design's ranges; with nothing open nothing changes.
+    // Before the first open: the built-in ranges; with nothing open nothing changes.
     colours.SetColorRange();
     QCOMPARE(colours.TrackBar(1)->minimum(), -128);
     QCOMPARE(colours.TrackBar(4)->maximum(), 180);
