@@ -111,6 +111,7 @@ void TMediaSession::FollowUp() {
         view_.SetViewModeEnabled(false);
     }
     SendViewValue(static_cast<float>(viewModes_.eyeSeparation()));
+    emit followedUp(channel_);
 }
 
 void TMediaSession::SendViewValue(float value) {

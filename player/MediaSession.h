@@ -74,6 +74,8 @@ class TMediaSession : public QObject {
 
   signals:
     void channelChanged(NerlaHandle channel);
+    // The open follow-up ran for a new channel (the colour ranges come next).
+    void followedUp(NerlaHandle channel);
     // The volume level was set; `differs` when it is not the previous one.
     void volumeChanged(int level, bool differs);
 

@@ -9,14 +9,13 @@
 
 #include "FormPlayer.h"
 #include "OpenFlags.h"
+#include "TaskbarMgr.h"
 
 namespace {
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-// The launcher entry's object: any path of the sender; the application is
-// named by its desktop file.
-const QString kLauncherPath = QStringLiteral("/com/canonical/unity/launcherentry/corvane");
-const QString kLauncherApp = QStringLiteral("application://corvane.desktop");
+// The thumbnail buttons' seek step, in microseconds.
+constexpr qlonglong kButtonStep = 5'000'000;
 
 QDBusObjectPath trackPath(NerlaHandle channel) {
     return QDBusObjectPath(QStringLiteral("/org/corvane/track/%1").arg(channel));
@@ -120,27 +119,6 @@ void TMpris::Refresh() {
     EmitChanged(kPlayerInterface, changed);
 }
 
-void TMpris::ProgressChanged() {
-    Refresh();
-    if (!registered_) {
-        return;
-    }
-    const TProgressState state = player_.progressState();
-    const int64_t maximum = player_.progressMaximum();
-    QVariantMap properties;
-    const bool visible = state == TProgressState::Normal || state == TProgressState::Paused;
-    properties.insert(QStringLiteral("progress-visible"), visible);
-    properties.insert(QStringLiteral("progress"),
-                      visible && maximum > 0
-                          ? std::clamp(double(player_.progressValue()) / double(maximum), 0.0, 1.0)
-                          : 0.0);
-    QDBusMessage signal = QDBusMessage::createSignal(
-        kLauncherPath, QStringLiteral("com.canonical.Unity.LauncherEntry"),
-        QStringLiteral("Update"));
-    signal << kLauncherApp << properties;
-    QDBusConnection::sessionBus().send(signal);
-}
-
 TMprisRoot::TMprisRoot(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
 
 void TMprisRoot::Raise() {
@@ -171,8 +149,7 @@ bool TMprisPlayer::CanPlay() const {
 }
 
 void TMprisPlayer::PlayPause() {
-    TFormPlayer& player = mpris_.player();
-    player.transport().PlayPause(player.session().channel());
+    mpris_.player().TaskBarButtons().ThumbButtonClicked(TFormPlayer::kThumbPlayPause);
     mpris_.Refresh();
 }
 
@@ -194,7 +171,14 @@ void TMprisPlayer::Stop() {
 
 void TMprisPlayer::Seek(qlonglong offset) {
     TFormPlayer& player = mpris_.player();
-    player.transport().SeekBy(player.session().channel(), std::llround(offset / 1e6));
+    TfspTaskbarMgr& buttons = player.TaskBarButtons();
+    if (offset == -kButtonStep) {
+        buttons.ThumbButtonClicked(TFormPlayer::kThumbBack);
+    } else if (offset == kButtonStep) {
+        buttons.ThumbButtonClicked(TFormPlayer::kThumbForward);
+    } else {
+        player.transport().SeekBy(player.session().channel(), std::llround(offset / 1e6));
+    }
     emit Seeked(mpris_.PositionMicroseconds());
 }
 

@@ -1,7 +1,7 @@
 // The player on the session D-Bus: MPRIS 2 as "org.mpris.MediaPlayer2.corvane"
-// (play/pause, seeks, position, volume, metadata) and the launcher entry's
-// progress signal (com.canonical.Unity.LauncherEntry). Without a session bus
-// nothing is registered and every operation does nothing.
+// (play/pause, seeks, position, volume, metadata). PlayPause and the seeks
+// by 5 s are the taskbar's thumbnail buttons 1, 0 and 2. Without a session
+// bus nothing is registered and every operation does nothing.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -31,8 +31,6 @@ class TMpris : public QObject {
     int64_t PositionMicroseconds() const;
     QVariantMap Metadata() const;
 
-    // The progress reached the taskbar manager (state, value, maximum).
-    void ProgressChanged();
     // Re-sends the properties that changed since the last call.
     void Refresh();
 

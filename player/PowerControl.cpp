@@ -1,6 +1,5 @@
 #include "PowerControl.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 
 QString TLogindPower::PowerOff() {
@@ -11,8 +10,8 @@ QString TLogindPower::Reboot() {
     return Call("Reboot");
 }
 
-QString TLogindPower::Call(const char* method) {
-    QDBusConnection bus = QDBusConnection::systemBus();
+QString TLogindPower::Call(const char* method) const {
+    QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         return bus.lastError().message().isEmpty()
                    ? QStringLiteral("The system bus is not available.")

@@ -2,7 +2,9 @@
 // bus. The transport holds the interface; tests give it a recorder.
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
+#include <optional>
 
 class IPowerControl {
   public:
@@ -15,9 +17,15 @@ class IPowerControl {
 
 class TLogindPower : public IPowerControl {
   public:
+    // On the system bus, or on `bus` (a test's stand-in for logind).
+    TLogindPower() = default;
+    explicit TLogindPower(const QDBusConnection& bus) : bus_(bus) {}
+
     QString PowerOff() override;
     QString Reboot() override;
 
   private:
-    static QString Call(const char* method);
+    QString Call(const char* method) const;
+
+    std::optional<QDBusConnection> bus_;
 };

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -81,6 +82,8 @@ class TTransport : public QObject {
     void SetLength(int64_t seconds);
     int64_t barValue() const { return barValue_; }
     int64_t barMaximum() const { return barMaximum_; }
+    // The user released the seek bar at `seconds`: its value until the next cycle.
+    void BarReleased(int64_t seconds) { barValue_ = std::clamp<int64_t>(seconds, 0, barMaximum_); }
     // Seeks to seconds (a press or release on the seek bar).
     void SeekTo(NerlaHandle channel, double seconds);
     // Seeks to the seek bar's value plus delta, kept within 0..length.

@@ -56,13 +56,26 @@ int main(int argc, char** argv) {
     if (line.action == corvane::CommandLine::Action::Playlist) {
         playlist->LoadPlaylistFile(line.path);
     }
-    auto effects = std::make_unique<TForm9>(player.get());
-    auto colours = std::make_unique<TForm11>(player.get());
+    auto effects =
+        std::make_unique<TForm9>(player.get(), [main] { return main->session().channel(); });
+    auto colours =
+        std::make_unique<TForm11>(player.get(), [main] { return main->session().channel(); });
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());
     auto* videoHost = new TFormVideoWindow(player->Panel1());
     player->SetVideoHost(videoHost);
     player->SetFullScreenWindow(fullScreen.get());
     player->SetPlaylistWindow(playlist.get());
+    player->SetEffectsWindow(effects.get());
+    player->SetColorWindow(colours.get());
+    player->SetPreferencesWindow(preferences.get());
+    QObject::connect(preferences.get(), &TPreferences::checkForUpdates, player.get(),
+                     &TFormPlayer::CheckForUpdates1Click);
+    // Every open reads the colour ranges of the new channel.
+    QObject::connect(&player->session(), &TMediaSession::followedUp, colours.get(),
+                     &TForm11::SetColorRange);
+    // The equaliser follows the user from film to film.
+    QObject::connect(&player->session(), &TMediaSession::followedUp, effects.get(),
+                     &TForm9::ChannelOpened);
     player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
     settings.LoadMainSettings(*player);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "DesktopTaskbar.h"
 #include "DroppedFiles.h"
 #include "DvdMenu.h"
 #include "EngineMessages.h"
@@ -41,7 +43,10 @@
 #include "PlumoButton.h"
 #include "PngSlider.h"
 #include "PreferencesState.h"
+#include "ProductPages.h"
 #include "StyleSheet.h"
+#include "TaskbarMgr.h"
+#include "TaskbarTabMgr.h"
 #include "TimeText.h"
 #include "VideoWindow.h"
 #include "ViewModeMenus.h"
@@ -59,7 +64,8 @@ QImage skin(const char* name) {
 
 }  // namespace
 
-TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power)
+TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power,
+                         ITaskbarList* taskbar)
     : language_(language),
       viewModes_(new TViewModeMenus(this)),
       session_(nullptr),
@@ -67,7 +73,6 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
       messages_(nullptr) {
     setObjectName(QStringLiteral("FormPlayer"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(854, 560);
 
     session_ = new TMediaSession(*this, *viewModes_, this);
@@ -75,8 +80,8 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     transport_->SetReader(
         [this] { return TChannelReading::Read(session_->channel(), session_->HasVideo(), false); });
     connect(session_, &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
+    BuildTaskbar(taskbar);
     mpris_ = new TMpris(*this);
-    connect(this, &TFormPlayer::progressChanged, mpris_, &TMpris::ProgressChanged);
     connect(transport_, &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
     connect(session_, &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
     connect(viewModes_, &TViewModeMenus::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
@@ -109,6 +114,7 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     column->addWidget(panel2_);
     setCentralWidget(central);
     BuildMenus();
+    setMinimumSize(minimumClientSize());
 
     // Engine start.
     inhibitor_->Inhibit();
@@ -121,6 +127,9 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     transport_->Start();
+    // The taskbar helpers, once the window is loaded.
+    tabMgr_->SetActive(true);
+    taskBarButtons_->SetActive(true);
 
     firstFrame_ = TFirstFrameReport::createIfWanted(this);
     if (firstFrame_) {
@@ -129,7 +138,12 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     }
 }
 
-TFormPlayer::~TFormPlayer() = default;
+TFormPlayer::~TFormPlayer() {
+    // Before the children go: the taskbar manager calls the desktop taskbar,
+    // which was made before it and is destroyed first.
+    taskBarButtons_->SetActive(false);
+    tabMgr_->SetActive(false);
+}
 
 void TFormPlayer::BuildControlBar(QWidget* parent) {
     panel2_ = new QFrame(parent);
@@ -205,8 +219,59 @@ void TFormPlayer::BuildControlBar(QWidget* parent) {
     row->addWidget(fullscreenBtn_);
 }
 
+void TFormPlayer::BuildTaskbar(ITaskbarList* taskbar) {
+    InitResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/corvane.png")));
+    if (!taskbar) {
+        desktopTaskbar_ = new TDesktopTaskbarList(this);
+        taskbar = desktopTaskbar_;
+    }
+    taskBarButtons_ = new TfspTaskbarMgr(*taskbar, this);
+    if (desktopTaskbar_) {
+        connect(desktopTaskbar_, &TDesktopTaskbarList::taskbarCreated, taskBarButtons_,
+                &TfspTaskbarMgr::TaskbarButtonCreated);
+    }
+    taskBarButtons_->setObjectName(QStringLiteral("TaskBarButtons"));
+    tabMgr_ = new TfspTaskbarTabMgr(*this, *taskBarButtons_, this);
+    tabMgr_->setObjectName(QStringLiteral("fspTaskbarTabMgr1"));
+    const auto picture = [](const char* name) { return QIcon(QPixmap::fromImage(skin(name))); };
+    taskBarButtons_->SetImages({{40, picture("taskbar_playpause")},
+                                {42, picture("taskbar_back")},
+                                {43, picture("taskbar_forward")}});
+    taskBarButtons_->SetOverlayIcon(picture("taskbar_overlay"));
+    for (const auto& [id, image] : {std::pair{kThumbBack, 42}, std::pair{kThumbPlayPause, 40},
+                                    std::pair{kThumbForward, 43}}) {
+        TfspTaskbarThumbButton* button = taskBarButtons_->AddThumbButton();
+        button->SetId(id);
+        button->SetImageIndex(image);
+    }
+    connect(taskBarButtons_, &TfspTaskbarMgr::OnThumbButtonClick, this,
+            [this](QObject*, int id) { ThumbButtonClick(id); });
+}
+
+void TFormPlayer::ThumbButtonClick(int id) {
+    const NerlaHandle ch = session_->channel();
+    switch (id) {
+        case kThumbBack:
+            transport_->SeekBy(ch, -5);
+            break;
+        case kThumbPlayPause:
+            transport_->PlayPause(ch);
+            break;
+        case kThumbForward:
+            transport_->SeekBy(ch, 5);
+            break;
+        default:
+            break;
+    }
+}
+
 void TFormPlayer::BarChange() {
-    // Deferred: a press and a release seek to the pending value.
+    // Deferred: a press and a release seek to the pending value; the
+    // release also makes it the bar's value.
+    if (!bar_->dragging()) {
+        transport_->BarReleased(bar_->Value());
+    }
     transport_->SeekTo(session_->channel(), static_cast<double>(bar_->PendingValue()));
 }
 
@@ -260,11 +325,25 @@ void TFormPlayer::BuildMenus() {
     playlistAction_->setCheckable(true);
     playlistAction_->setEnabled(false);
     connect(playlistAction_, &QAction::triggered, this, &TFormPlayer::Playlist1Click);
+    equalizerAction_ = options->addAction(QStringLiteral("Equalizer"));
+    equalizerAction_->setCheckable(true);
+    equalizerAction_->setEnabled(false);
+    connect(equalizerAction_, &QAction::triggered, this, &TFormPlayer::Equalizer1Click);
+    colorAction_ = options->addAction(QStringLiteral("Video Color Controls"));
+    colorAction_->setEnabled(false);
+    connect(colorAction_, &QAction::triggered, this, &TFormPlayer::VideoColorControls1Click);
+    preferencesAction_ = options->addAction(QStringLiteral("Preferences"));
+    preferencesAction_->setEnabled(false);
+    connect(preferencesAction_, &QAction::triggered, this, &TFormPlayer::Preferences1Click);
     QAction* exit = options->addAction(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("About"));
+    about->addAction(QStringLiteral("Contact Us / Report a bug"), this,
+                     &TFormPlayer::ContactUs1Click);
+    about->addAction(QStringLiteral("Check For Updates"), this,
+                     &TFormPlayer::CheckForUpdates1Click);
     about->addAction(QStringLiteral("About"), this, [this] {
         QMessageBox::information(this, QStringLiteral("About"),
                                  QStringLiteral("Tavvo-Video Player\nVersion 1.6"));
@@ -282,6 +361,10 @@ void TFormPlayer::BuildMenus() {
     popupMenu1_->addSeparator();
     QMenu* contextViewMode = popupMenu1_->addMenu(QStringLiteral("View Mode"));
     viewModes_->fillContextMenu(contextViewMode);
+    popupMenu1_->addSeparator();
+    contextOptions_ = popupMenu1_->addAction(QStringLiteral("Options"));
+    contextOptions_->setEnabled(false);
+    connect(contextOptions_, &QAction::triggered, this, &TFormPlayer::Preferences1Click);
 
     popupMenu2_ = new QMenu(this);
     popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
@@ -332,6 +415,7 @@ void TFormPlayer::SetVideoHost(TFormVideoWindow* host) {
     host->installEventFilter(this);
     host->setMouseTracking(true);
     connect(host, &TFormVideoWindow::exposed, session_, &TMediaSession::Repaint);
+    connect(host, &TFormVideoWindow::urlsDropped, this, &TFormPlayer::UrlsDropped);
     connect(host, &TFormVideoWindow::shown, this,
             [this] { Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle()); });
 }
@@ -355,6 +439,61 @@ void TFormPlayer::Playlist1Click() {
     playlistWindow_->move(frame.right() + 1, frame.top());
     playlistWindow_->show();
     playlistAction_->setChecked(true);
+}
+
+void TFormPlayer::SetEffectsWindow(QWidget* effects) {
+    effectsWindow_ = effects;
+    equalizerAction_->setEnabled(true);
+    effects->installEventFilter(this);
+}
+
+void TFormPlayer::SetColorWindow(QDialog* colours) {
+    colorWindow_ = colours;
+    colorAction_->setEnabled(true);
+}
+
+void TFormPlayer::SetPreferencesWindow(QWidget* preferences) {
+    preferencesWindow_ = preferences;
+    preferencesAction_->setEnabled(true);
+    contextOptions_->setEnabled(true);
+}
+
+void TFormPlayer::Equalizer1Click() {
+    if (!effectsWindow_) {
+        return;
+    }
+    if (effectsWindow_->isVisible()) {
+        effectsWindow_->hide();
+        return;
+    }
+    // Shown once first, so that its frame (the window manager's) is known.
+    const QRect frame = frameGeometry();
+    effectsWindow_->show();
+    const QRect effects = effectsWindow_->frameGeometry();
+    effectsWindow_->move(frame.left() - effects.width(), frame.top());
+    equalizerAction_->setChecked(true);
+}
+
+void TFormPlayer::VideoColorControls1Click() {
+    if (colorWindow_) {
+        colorWindow_->exec();
+    }
+}
+
+void TFormPlayer::Preferences1Click() {
+    if (preferencesWindow_) {
+        preferencesWindow_->show();
+        preferencesWindow_->raise();
+        preferencesWindow_->activateWindow();
+    }
+}
+
+void TFormPlayer::ContactUs1Click() {
+    QDesktopServices::openUrl(corvane::contactPage());
+}
+
+void TFormPlayer::CheckForUpdates1Click() {
+    QDesktopServices::openUrl(corvane::downloadPage());
 }
 
 void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
@@ -383,6 +522,9 @@ void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
 bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == playlistWindow_ && event->type() == QEvent::Hide) {
         playlistAction_->setChecked(false);
+    }
+    if (watched == effectsWindow_ && event->type() == QEvent::Hide) {
+        equalizerAction_->setChecked(false);
     }
     const NerlaHandle ch = session_->channel();
     const bool onVideo = watched == panel1_ || watched == image1_ || watched == videoHost_;
@@ -609,13 +751,26 @@ void TFormPlayer::SetPlayButton(int state) {
 }
 
 void TFormPlayer::SetProgress(TProgressState state, int64_t value, int64_t maximum) {
-    if (state == progressState_ && value == progressValue_ && maximum == progressMaximum_) {
-        return;
+    switch (state) {
+        case TProgressState::None:
+            taskBarButtons_->SetProgressState(TfspTaskbarProgressState::fstpsNoProgress);
+            break;
+        case TProgressState::Indeterminate:
+            taskBarButtons_->SetProgressState(TfspTaskbarProgressState::fstpsIndeterminate);
+            break;
+        case TProgressState::Normal:
+        case TProgressState::Paused:
+            taskBarButtons_->SetProgressState(state == TProgressState::Normal
+                                                  ? TfspTaskbarProgressState::fstpsNormal
+                                                  : TfspTaskbarProgressState::fstpsPaused);
+            taskBarButtons_->SetProgressValue(static_cast<uint64_t>(std::max<int64_t>(value, 0)));
+            taskBarButtons_->SetProgressValueMax(
+                static_cast<uint64_t>(std::max<int64_t>(maximum, 0)));
+            break;
     }
-    progressState_ = state;
-    progressValue_ = value;
-    progressMaximum_ = maximum;
-    emit progressChanged();
+    if (mpris_) {
+        mpris_->Refresh();
+    }
 }
 
 void TFormPlayer::SetOverlay(const QString& text) {
@@ -696,7 +851,13 @@ void TFormPlayer::FilesDropped(const QStringList& names,
     if (session_->channel() != 0 || kept.size() != 1) {
         return;
     }
-    OpenFile(kept.first(), askLayout());
+    const QString& name = kept.first();
+    const QUrl address(name);
+    if (!address.isLocalFile() && name.contains(QLatin1String("://"))) {
+        session_->OpenURL(name, askLayout());
+    } else {
+        OpenFile(name, askLayout());
+    }
 }
 
 void TFormPlayer::dragEnterEvent(QDragEnterEvent* event) {
@@ -706,14 +867,20 @@ void TFormPlayer::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TFormPlayer::dropEvent(QDropEvent* event) {
-    QStringList names;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            names << url.toLocalFile();
-        }
-    }
     event->acceptProposedAction();
+    UrlsDropped(event->mimeData()->urls());
+}
+
+void TFormPlayer::UrlsDropped(const QList<QUrl>& urls) {
+    // text/uri-list: files from a file manager, addresses from a browser.
+    QStringList names;
+    for (const QUrl& url : urls) {
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
     FilesDropped(names, [this] {
+        if (askLayout_) {
+            return askLayout_();
+        }
         TForm7 dialog(this);
         dialog.exec();
         return dialog.layout();
@@ -754,7 +921,11 @@ void TFormPlayer::ShrinkToMinimum() {
     if (isMaximized() || isFullScreen()) {
         showNormal();
     }
-    resize(kMinimumWidth, kMinimumHeight);
+    resize(minimumClientSize());
+}
+
+QSize TFormPlayer::minimumClientSize() const {
+    return {kMinimumWidth, menuBar()->sizeHint().height() + panel2_->height()};
 }
 
 void TFormPlayer::ShowCannotPlay() {
@@ -776,6 +947,9 @@ void TFormPlayer::Shutdown(TSettings& settings) {
         return;
     }
     engineStarted_ = false;
+    // The taskbar helpers go first.
+    taskBarButtons_->SetActive(false);
+    tabMgr_->SetActive(false);
     if (firstFrame_) {
         firstFrame_->Watch(0);
     }

@@ -17,6 +17,7 @@
 #include "unitSettings.h"
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -31,18 +32,31 @@ class TLanguage;
 class TViewModeMenus;
 struct TPreferencesState;
 
+class ITaskbarList;
+class TDesktopTaskbarList;
+class TfspTaskbarMgr;
+class TfspTaskbarTabMgr;
+
 class TFormPlayer : public QMainWindow,
                     public IPlayerView,
                     public IMainSettingsTarget,
                     public ITransportView {
     Q_OBJECT
   public:
+    // The smallest window: 513 wide, and only the menu bar and the control
+    // bar high (90 pixels with a title bar and borders around them).
     static constexpr int kMinimumWidth = 513;
-    static constexpr int kMinimumHeight = 90;
+    QSize minimumClientSize() const;
+    // Ids of the taskbar's thumbnail buttons.
+    static constexpr int kThumbBack = 0;       // seek bar value - 5 s
+    static constexpr int kThumbPlayPause = 1;  // play/pause
+    static constexpr int kThumbForward = 2;    // seek bar value + 5 s
 
     // FormCreate: idle inhibition, Nerla_Init with this window, the plug-ins.
-    // `power` defaults to logind on the system bus.
-    TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr);
+    // `power` defaults to logind on the system bus, `taskbar` to the
+    // desktop's launcher entry.
+    TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr,
+                ITaskbarList* taskbar = nullptr);
     ~TFormPlayer() override;
 
     // The video host lives in the video panel (Panel1).
@@ -53,6 +67,18 @@ class TFormPlayer : public QMainWindow,
     void SetPlaylistWindow(QWidget* playlist);
     QAction* PlaylistAction() const { return playlistAction_; }
     void Playlist1Click();
+    // The audio-effects window that Options > "Equalizer" shows on this
+    // one's left, the colour dialog and the preferences window.
+    void SetEffectsWindow(QWidget* effects);
+    void SetColorWindow(QDialog* colours);
+    void SetPreferencesWindow(QWidget* preferences);
+    QAction* EqualizerAction() const { return equalizerAction_; }
+    void Equalizer1Click();
+    void VideoColorControls1Click();
+    void Preferences1Click();
+    // About: the contact page, the download page.
+    void ContactUs1Click();
+    void CheckForUpdates1Click();
     TVideoWindow* fullScreenWindow() const { return videoWindow_; }
     TFormVideoWindow* videoHost() const { return videoHost_; }
     QFrame* Panel2() const { return panel2_; }
@@ -74,8 +100,13 @@ class TFormPlayer : public QMainWindow,
 
     // Opens a file (the playlist, dropped files and the command line use it too).
     bool OpenFile(const QString& fileName, uint32_t layout);
-    // Dropped names: see droppedMediaNames; `askLayout` gives the layout of one.
+    // Dropped names (files, or addresses from a browser): see
+    // droppedMediaNames; `askLayout` gives the layout of one.
     void FilesDropped(const QStringList& names, const std::function<uint32_t()>& askLayout);
+    // Dropped on this window or on the video host.
+    void UrlsDropped(const QList<QUrl>& urls);
+    // The question a drop asks for the layout (the input-type dialog).
+    void SetLayoutQuestion(std::function<uint32_t()> ask) { askLayout_ = std::move(ask); }
 
     // The end: frees the channel, stops the engine, writes the main settings
     // (a refused write is shown). Runs once.
@@ -118,9 +149,11 @@ class TFormPlayer : public QMainWindow,
     bool DvdAndSeekKey(int key);
     void WheelVolume(int notches);
 
-    TProgressState progressState() const { return progressState_; }
-    int64_t progressValue() const { return progressValue_; }
-    int64_t progressMaximum() const { return progressMaximum_; }
+    // The taskbar button ("TaskBarButtons") and its owner ("fspTaskbarTabMgr1").
+    TfspTaskbarMgr& TaskBarButtons() { return *taskBarButtons_; }
+    TfspTaskbarTabMgr& fspTaskbarTabMgr1() { return *tabMgr_; }
+    // A thumbnail button was clicked.
+    void ThumbButtonClick(int id);
 
     // Menu handlers.
     void Open3DTopBottomvideofile1Click();
@@ -129,10 +162,6 @@ class TFormPlayer : public QMainWindow,
     void OpenBluRay1Click();
     void OpenURL1Click();
     void CloseCurrentMedia1Click();
-
-  signals:
-    // The progress state, value or maximum changed.
-    void progressChanged();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -153,6 +182,7 @@ class TFormPlayer : public QMainWindow,
     void VolumeChanged(int level, bool differs);
     void BarChange();
     void LayoutMainWindow();
+    void BuildTaskbar(ITaskbarList* taskbar);
 
     TLanguage& language_;
     TViewModeMenus* viewModes_;
@@ -173,9 +203,17 @@ class TFormPlayer : public QMainWindow,
     QWidget* playlistWindow_ = nullptr;
     std::optional<QPoint> dragFrom_;  // a left press that may become a window move
     QAction* playlistAction_ = nullptr;
-    TProgressState progressState_ = TProgressState::None;
-    int64_t progressValue_ = 0;
-    int64_t progressMaximum_ = 100;
+    std::function<uint32_t()> askLayout_;
+    QWidget* effectsWindow_ = nullptr;
+    QDialog* colorWindow_ = nullptr;
+    QWidget* preferencesWindow_ = nullptr;
+    QAction* equalizerAction_ = nullptr;
+    QAction* colorAction_ = nullptr;
+    QAction* preferencesAction_ = nullptr;
+    QAction* contextOptions_ = nullptr;
+    TDesktopTaskbarList* desktopTaskbar_ = nullptr;
+    TfspTaskbarMgr* taskBarButtons_ = nullptr;
+    TfspTaskbarTabMgr* tabMgr_ = nullptr;
     QFrame* panel1_ = nullptr;
     QFrame* panel2_ = nullptr;
     TFormVideoWindow* videoHost_ = nullptr;

@@ -1,6 +1,5 @@
 #include "FormVideoWindow.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -74,21 +73,14 @@ void TFormVideoWindow::showEvent(QShowEvent* event) {
 }
 
 void TFormVideoWindow::dragEnterEvent(QDragEnterEvent* event) {
-    // Dropped files go to the main window, as if dropped there.
-    if (event->mimeData()->hasUrls() && window() != this) {
+    if (event->mimeData()->hasUrls()) {
         event->acceptProposedAction();
     }
 }
 
 void TFormVideoWindow::dropEvent(QDropEvent* event) {
-    QWidget* target = QApplication::activeWindow();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        target = w;
-    }
-    if (target) {
-        QDropEvent copy(event->position(), event->possibleActions(), event->mimeData(),
-                        event->buttons(), event->modifiers());
-        QApplication::sendEvent(target, &copy);
-        event->acceptProposedAction();
-    }
+    // Handed on as a signal: the drop itself stays with this window, which
+    // Qt made the drag's target.
+    event->acceptProposedAction();
+    emit urlsDropped(event->mimeData()->urls());
 }

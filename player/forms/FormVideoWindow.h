@@ -3,6 +3,8 @@
 // carries the overlay for short messages and hides the pointer in full screen.
 #pragma once
 
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include "TickCountdown.h"
@@ -33,6 +35,8 @@ class TFormVideoWindow : public QWidget {
     // The window was exposed: the picture is to be drawn again.
     void exposed();
     void shown();
+    // Files or addresses were dropped on the video (text/uri-list).
+    void urlsDropped(const QList<QUrl>& urls);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,22 @@
 #include "Preferences.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ProductPages.h"
 #include "nerla.h"
 
 namespace {
@@ -7,6 +24,14 @@ namespace {
 void NERLA_CALL addRenderer(const void* name, NerlaGUID, void* user) {
     auto* list = static_cast<QStringList*>(user);
     *list << QString::fromUtf16(static_cast<const char16_t*>(name));
+}
+
+const char* const kPages[] = {"Player", "Audio", "Video", "Language", "Playlist", "Updates"};
+
+QComboBox* list(const QStringList& items, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->addItems(items);
+    return box;
 }
 
 }  // namespace
@@ -18,4 +43,238 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent) {
     renderers_ << QStringLiteral("Default Audio Device");
     Nerla_GetAudioRenderers(&addRenderer, &renderers_, NERLA_ENCODING_UTF16);
     handlers_.ProbeHardwareDecoders();
+
+    auto* layout = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout;
+    auto* group = new QButtonGroup(this);
+    pages_ = new QStackedWidget(this);
+    for (const char* name : kPages) {
+        auto* button = new QPushButton(QString::fromLatin1(name), this);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("Page") + QString::fromLatin1(name));
+        group->addButton(button);
+        column->addWidget(button);
+        pageButtons_ << button;
+        const int index = static_cast<int>(pageButtons_.size()) - 1;
+        connect(button, &QPushButton::clicked, pages_,
+                [this, index] { pages_->setCurrentIndex(index); });
+    }
+    pageButtons_.first()->setChecked(true);
+    column->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    connect(ok, &QPushButton::clicked, this, &QDialog::close);
+    auto* defaults = new QPushButton(QStringLiteral("Defaults"), this);  // no action
+    auto* about = new QPushButton(QStringLiteral("About"), this);
+    connect(about, &QPushButton::clicked, this, [this] {
+        QMessageBox::information(this, QStringLiteral("关于"),
+                                 QStringLiteral("Tavvo-Video Player\nVersion 1.6"));
+    });
+    auto* contact = new QPushButton(QStringLiteral("Contact Us"), this);
+    connect(contact, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(corvane::contactPage()); });
+    for (QPushButton* button : {ok, defaults, about, contact}) {
+        column->addWidget(button);
+    }
+    layout->addLayout(column);
+
+    pages_->addWidget(PlayerPage());
+    pages_->addWidget(AudioPage());
+    pages_->addWidget(VideoPage());
+    pages_->addWidget(LanguagePage());
+    pages_->addWidget(PlaylistPage());
+    pages_->addWidget(UpdatesPage());
+    layout->addWidget(pages_, 1);
+}
+
+QCheckBox* TPreferences::Box(const QString& caption, bool TPreferencesState::*field,
+                             QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    connect(box, &QCheckBox::toggled, this, [this, field](bool on) { state_.*field = on; });
+    boxes_ << std::pair{box, field};
+    return box;
+}
+
+QWidget* TPreferences::PlayerPage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(Box(QStringLiteral("Allow multiple player instances"),
+                          &TPreferencesState::MultiInstance, page));
+    column->addWidget(
+        Box(QStringLiteral("Start files in fullscreen"), &TPreferencesState::FullScreenMode, page));
+    column->addWidget(Box(QStringLiteral("Check for updates at program startup"),
+                          &TPreferencesState::Updates, page));
+    column->addWidget(Box(QStringLiteral("Close player while fullscreen using ESC"),
+                          &TPreferencesState::FullScreenClose, page));
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* TPreferences::AudioPage() {
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    auto* mixing = new QGroupBox(QStringLiteral("Audio Mixing"), page);
+    auto* mixingGrid = new QGridLayout(mixing);
+    QCheckBox* enable =
+        Box(QStringLiteral("Enable Mixing"), &TPreferencesState::EnableMixing, mixing);
+    connect(enable, &QCheckBox::toggled, this,
+            [this](bool on) { handlers_.EnableMixingChange(on); });
+    matrix_ = list({QStringLiteral("Matrix None"), QStringLiteral("Matrix DOLBY"),
+                    QStringLiteral("Matrix DOLBY PROLOGIC  II")},
+                   mixing);
+    connect(matrix_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { handlers_.AudioMatrixChange(index); });
+    layout_ = list({QStringLiteral("Mono"), QStringLiteral("Stereo"), QStringLiteral("2.1"),
+                    QStringLiteral("3.1"), QStringLiteral("4.0"), QStringLiteral("4.1"),
+                    QStringLiteral("5.0"), QStringLiteral("5.1"), QStringLiteral("6.0"),
+                    QStringLiteral("6.1"), QStringLiteral("7.1"), QStringLiteral("Stereo Downmix")},
+                   mixing);
+    connect(layout_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { handlers_.AudioLayoutChange(index); });
+    mixingGrid->addWidget(enable, 0, 0, 1, 2);
+    mixingGrid->addWidget(new QLabel(QStringLiteral("Matrix"), mixing), 1, 0);
+    mixingGrid->addWidget(matrix_, 1, 1);
+    mixingGrid->addWidget(new QLabel(QStringLiteral("Layout"), mixing), 2, 0);
+    mixingGrid->addWidget(layout_, 2, 1);
+
+    auto* bitstreaming = new QGroupBox(QStringLiteral("Bitstreaming"), page);
+    auto* bits = new QVBoxLayout(bitstreaming);
+    bits->addWidget(Box(QStringLiteral("AC3"), &TPreferencesState::AC3Bitstream, bitstreaming));
+    bits->addWidget(Box(QStringLiteral("EAC3"), &TPreferencesState::EAC3Bitstream, bitstreaming));
+    bits->addWidget(
+        Box(QStringLiteral("TRUEHD"), &TPreferencesState::TRUEHDBitstream, bitstreaming));
+    bits->addWidget(Box(QStringLiteral("DTS"), &TPreferencesState::DTSBitstream, bitstreaming));
+    bits->addWidget(Box(QStringLiteral("DTSHD"), &TPreferencesState::DTSHDBitstream, bitstreaming));
+
+    auto* output = new QGroupBox(QStringLiteral("Audio Renderer"), page);
+    auto* outputColumn = new QVBoxLayout(output);
+    renderer_ = list(renderers_, output);
+    connect(renderer_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { handlers_.AudioRendererChange(index); });
+    outputColumn->addWidget(renderer_);
+
+    grid->addWidget(mixing, 0, 0);
+    grid->addWidget(bitstreaming, 0, 1, 2, 1);
+    grid->addWidget(output, 1, 0);
+    grid->addWidget(Box(QStringLiteral("Disable Build-in audio decoder"),
+                        &TPreferencesState::DisableAudioDec, page),
+                    2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
+QWidget* TPreferences::VideoPage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    auto* acceleration = new QGroupBox(QStringLiteral("Video Hardware Accelaration"), page);
+    auto* row = new QHBoxLayout(acceleration);
+    decoder_ = list({QStringLiteral("Software Decoder"), QStringLiteral("CUDA Decoder"),
+                     QStringLiteral("DXVA2 Decoder"), QStringLiteral("Intel Quick Sync")},
+                    acceleration);
+    availability_ = new QLabel(QStringLiteral("Available"), acceleration);
+    connect(decoder_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        handlers_.VideoDecoderChange(index);
+        ShowDecoderAvailability();
+    });
+    row->addWidget(decoder_, 1);
+    row->addWidget(availability_);
+    column->addWidget(acceleration);
+    column->addWidget(Box(QStringLiteral("Disable Build-in video decoder"),
+                          &TPreferencesState::DisableVideoDec, page));
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* TPreferences::LanguagePage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    auto* languages = new QListWidget(page);
+    languages->addItem(QStringLiteral("English"));
+    languages->setCurrentRow(0);
+    column->addWidget(languages, 1);
+    column->addWidget(new QPushButton(QStringLiteral("Apply"), page), 0,
+                      Qt::AlignRight);  // no action
+    return page;
+}
+
+QWidget* TPreferences::PlaylistPage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(Box(QStringLiteral("Save Playlist when application exit"),
+                          &TPreferencesState::SavePlaylist, page));
+    column->addWidget(Box(QStringLiteral("Load Playlist when application start"),
+                          &TPreferencesState::LoadPlaylist, page));
+    column->addWidget(new QLabel(QStringLiteral("Items Type in playlist when added:"), page));
+    itemsType_ =
+        list({QStringLiteral("Not set (The input time will be chosen while playing)"),
+              QStringLiteral("The source is 2D"), QStringLiteral("The source is Side-By-Side(SBS)"),
+              QStringLiteral("The source is top-bottom")},
+             page);
+    connect(itemsType_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { state_.PlaylistItems = index; });
+    column->addWidget(itemsType_);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* TPreferences::UpdatesPage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Current version: "), page));
+    row->addWidget(new QLabel(QStringLiteral("1.6(10.08.2013)"), page));
+    row->addStretch(1);
+    auto* check = new QPushButton(QStringLiteral("Check for updates"), page);
+    connect(check, &QPushButton::clicked, this, &TPreferences::checkForUpdates);
+    row->addWidget(check);
+    column->addLayout(row);
+    auto* text = new QPlainTextEdit(QStringLiteral("No updates found"), page);
+    text->setReadOnly(true);
+    column->addWidget(text, 1);
+    auto* download = new QPushButton(QStringLiteral("Download new version"), page);
+    download->setEnabled(false);
+    connect(download, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(corvane::downloadPage()); });
+    column->addWidget(download, 0, Qt::AlignRight);
+    return page;
+}
+
+void TPreferences::ShowDecoderAvailability() {
+    availability_->setText(handlers_.decoderAvailable() ? QStringLiteral("Available")
+                                                        : QStringLiteral("N/A"));
+}
+
+void TPreferences::ShowState() {
+    // Only the controls change: the engine and the plug-in have these already.
+    for (const auto& [box, field] : boxes_) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(state_.*field);
+    }
+    const auto select = [](QComboBox* box, int index) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+    };
+    select(matrix_, state_.AudioMatrix);
+    select(layout_, state_.AudioLayout);
+    select(renderer_, state_.AudioRenderer);
+    select(decoder_, state_.VideoDecoder);
+    select(itemsType_, state_.PlaylistItems);
+    ShowDecoderAvailability();
+}
+
+void TPreferences::ShowPage(const QString& name) {
+    for (int i = 0; i < static_cast<int>(pageButtons_.size()); ++i) {
+        if (pageButtons_[i]->text() == name) {
+            pageButtons_[i]->setChecked(true);
+            pages_->setCurrentIndex(i);
+        }
+    }
+}
+
+QString TPreferences::currentPage() const {
+    return pageButtons_.value(pages_->currentIndex())->text();
+}
+
+void TPreferences::showEvent(QShowEvent* event) {
+    ShowState();
+    QDialog::showEvent(event);
 }

@@ -10,7 +10,8 @@ TVideoWindow::TVideoWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("VideoWindow"));
     setWindowTitle(QStringLiteral("Full screen"));
-    setStyleSheet(QStringLiteral("background-color: #000000;"));
+    // Black behind the picture; the control bar inside keeps its own colours.
+    setStyleSheet(QStringLiteral("#VideoWindow { background-color: #000000; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);

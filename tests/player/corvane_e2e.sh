@@ -138,6 +138,17 @@ for _ in $(seq 200); do
 done
 [ -n "$sought" ] && echo "ok: dragging the seek bar moved to ${sought}s" ||
   fail "dragging the seek bar to two thirds left the position at $(position)s"
+# Seek by -5 s is the taskbar's back button: five seconds before the bar.
+before=$(position)
+mpris org.mpris.MediaPlayer2.Player.Seek -- -5000000 >/dev/null
+back=
+for _ in $(seq 200); do
+  now=$(position)
+  [ -n "$now" ] && [ "$now" -le $((before - 3)) ] && [ "$now" -ge $((before - 7)) ] && { back=$now; break; }
+  sleep 0.05
+done
+[ -n "$back" ] && echo "ok: Seek -5 s over MPRIS went back from ${before}s to ${back}s" ||
+  fail "Seek -5 s left the position at $(position)s (from ${before}s)"
 # Next has no playlist to move through yet: it says so and changes nothing.
 property CanGoNext | grep -q false && echo "ok: CanGoNext is false" || fail "CanGoNext is not false"
 mpris org.mpris.MediaPlayer2.Player.Next >/dev/null
@@ -152,6 +163,18 @@ done
 kill "$monitor" 2>/dev/null
 [ -n "$progress" ] && echo "ok: the launcher entry carries progress $progress" ||
   fail "no launcher-entry progress above 0 (see $launcher_log)"
+# A dock that starts later asks the launcher entry for its state.
+query=$(gdbus call --session --dest org.mpris.MediaPlayer2.corvane \
+  --object-path /com/canonical/unity/launcherentry/corvane \
+  --method com.canonical.Unity.LauncherEntry.Query 2>&1)
+case $query in
+  *application://corvane.desktop*"'progress-visible': <true>"*) echo "ok: Query answers $query" ;;
+  *) fail "Query answered $query" ;;
+esac
+# The overlay sits on the window's icon, which X11 taskbars show.
+icon=$(xprop -id "$wid" _NET_WM_ICON 2>&1)
+case $icon in *"Icon ("*) echo "ok: the window carries its icon with the overlay" ;; *)
+  fail "the main window has no _NET_WM_ICON" ;; esac
 "$close_window" "$wid"
 for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$pid" 2>/dev/null; then
@@ -226,6 +249,19 @@ if fs=$(full_screen_window); then
     [ "$pointer" = shown ] && echo "ok: moving shows the pointer" ||
       fail "moving the mouse did not show the pointer"
   fi
+  # The pointer at the bottom brings the control bar, in its own colours.
+  root_height=${root_size#*x}
+  xdotool mousemove 640 $((root_height - 12)) sleep 0.1 mousemove 642 $((root_height - 10))
+  fy=$(awk "BEGIN { print ($root_height - 3) / $root_height }")
+  bar=
+  for _ in $(seq 60); do
+    import -window "$fs" "$shots/10-full-screen-bar.png" 2>/dev/null &&
+      bar=$("$probe" "$shots/10-full-screen-bar.png" 0.5 "$fy" 6 2) && near $bar 32 33 36 && break
+    bar=
+    sleep 0.25
+  done
+  [ -n "$bar" ] && echo "ok: the control bar shows in full screen in its own colour ($bar)" ||
+    fail "no control bar in its colour at the bottom of the full screen (see $shots/10-full-screen-bar.png)"
   key Escape
   wid=$wid_main
   if no_full_screen; then
@@ -250,19 +286,22 @@ fi
 wait "$pid"
 pid=
 
-# Sound only: the window takes its minimum size.
+# Sound only: the window takes its minimum size, the menu and the control
+# bar (about 64 pixels; 90 with a title bar and borders).
 "$corvane" "$fixtures/audio.mp3" &
 pid=$!
 wid=$(wait_window) || { fail "no player window for the sound-only file"; exit 1; }
 geometry=
 for _ in $(seq 100); do
   geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
-  [ "$geometry" = 513x90 ] && break
+  case $geometry in 513x[5-7][0-9]) break ;; esac
   sleep 0.05
 done
 import -window "$wid" "$shots/7-sound-only.png"
-[ "$geometry" = 513x90 ] && echo "ok: sound only, window $geometry" ||
-  fail "sound only: window $geometry, not 513x90"
+case $geometry in
+  513x[5-7][0-9]) echo "ok: sound only, window $geometry" ;;
+  *) fail "sound only: window $geometry, not 513 wide and only menu and bar high" ;;
+esac
 "$close_window" "$wid"
 wait "$pid"
 pid=

@@ -1,19 +1,38 @@
 // The main window's open paths with the real engine, on the xcb platform
 // inside the test session: the open follow-up on sound-only and video
 // files, the release before each open, the NVIDIA choice, the volume, the end.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 #include "PlumoButton.h"
 #include "PngSlider.h"
 #include "Transport.h"
 
+#include "Form11.h"
+#include "Form9.h"
 #include "FormPlayer.h"
 #include "FormVideoWindow.h"
+#include "MediaSession.h"
 #include "OpenFlags.h"
+#include "Preferences.h"
+#include "ProductPages.h"
+#include "TaskbarMgr.h"
+#include "TaskbarRecorder.h"
 #include "ViewModeMenus.h"
 #include "nerla.h"
 #include "unitLanguage.h"
@@ -26,10 +45,30 @@ QString fixture(const char* name) {
     return QStringLiteral(NERLA_FIXTURES "/") + QLatin1String(name);
 }
 
+// Opened addresses, in place of the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+
+  public:
+    QList<QUrl> urls;
+};
+
+QAction* menuItem(QWidget* window, const QString& text) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
 // The main window with its message boxes counted instead of shown.
 class Player : public TFormPlayer {
   public:
-    explicit Player(TLanguage& language) : TFormPlayer(language, QStringLiteral(CORVANE_BIN)) {
+    Player(TLanguage& language, ITaskbarList& taskbar)
+        : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
         SetVideoHost(new TFormVideoWindow(Panel1()));
     }
     void ShowCannotPlay() override { ++cannotPlay; }
@@ -52,15 +91,23 @@ class PlayerOpenTest : public QObject {
     void droppedFiles();
     void endFreesTheChannelThenWritesTheMainSettings();
     void seeksStayWithinTheMediumAndRateSteps();
+    void thumbnailButtonsAndTaskbarProgress();
+    void optionsAndAboutWindows();
+    void dropsOnTheVideoArea();
+    void preferencesWindowEditsTheChoices();
+    void equaliserFollowsFromFilmToFilm();
+    void colourControlsFollowTheChannel();
 
   private:
     TLanguage language_;
+    TaskbarRecorder taskbar_;
     std::unique_ptr<Player> player_;
     QTemporaryDir config_;
 };
 
 void PlayerOpenTest::init() {
-    player_ = std::make_unique<Player>(language_);
+    taskbar_.calls.clear();
+    player_ = std::make_unique<Player>(language_, taskbar_);
     player_->show();
     QVERIFY(QTest::qWaitForWindowExposed(player_.get()));
 }
@@ -74,7 +121,12 @@ void PlayerOpenTest::cleanup() {
 void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
     QVERIFY(!player_->ViewModeMenu()->isEnabled());
     QVERIFY(player_->OpenFile(fixture("audio.mp3"), 0));
-    QTRY_COMPARE(player_->size(), QSize(513, 90));
+    // Only the menu and the control bar: no strip of the video area.
+    QTRY_COMPARE(player_->size(), player_->minimumClientSize());
+    QCOMPARE(player_->width(), 513);
+    QCOMPARE(player_->Panel1()->height(), 0);
+    QFrame* bar = player_->Panel2();
+    QCOMPARE(bar->mapTo(player_.get(), QPoint(0, bar->height())).y(), player_->height());
     QVERIFY(!player_->ViewModeMenu()->isEnabled());
     QVERIFY(player_->streamsEnabled());
 
@@ -84,7 +136,7 @@ void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:03"));
     // Nothing enlarges the window again.
     QCoreApplication::processEvents();
-    QCOMPARE(player_->size(), QSize(513, 90));
+    QCOMPARE(player_->size(), player_->minimumClientSize());
 }
 
 void PlayerOpenTest::videoWithoutSoundIsVideo() {
@@ -213,6 +265,249 @@ void PlayerOpenTest::seeksStayWithinTheMediumAndRateSteps() {
     transport.SeekBy(ch, 30);
     QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
     QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 3);
+}
+
+void PlayerOpenTest::thumbnailButtonsAndTaskbarProgress() {
+    // Loaded: the three buttons and the overlay reached the taskbar.
+    QCOMPARE(taskbar_.calls, (QStringList{QStringLiteral("add 3"), QStringLiteral("overlay")}));
+    QCOMPARE(taskbar_.buttons[0].imageIndex, 42);
+    QCOMPARE(taskbar_.buttons[1].imageIndex, 40);
+    QCOMPARE(taskbar_.buttons[2].imageIndex, 43);
+    QVERIFY(!taskbar_.buttons[1].icon.isNull());
+
+    QVERIFY(player_->OpenFile(fixture("sbs-solid.mp4"), kLayoutSideBySide));
+    const NerlaHandle ch = player_->session().channel();
+    TTransport& transport = player_->transport();
+    const int64_t length = transport.barMaximum();
+    QVERIFY(length >= 20);
+    TfspTaskbarMgr& buttons = player_->TaskBarButtons();
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbPlayPause));
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PAUSED);
+    QVERIFY(Nerla_ChannelSetPosition(ch, 10, NERLA_UNIT_SECONDS));
+    taskbar_.calls.clear();
+    transport.Timer1Timer();
+    QCOMPARE(taskbar_.calls.first(), QStringLiteral("state 8"));
+    QCOMPARE(taskbar_.calls.last(), QStringLiteral("value 10/%1").arg(length));
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbForward));
+    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 15);
+    transport.Timer1Timer();
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbBack));
+    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 10);
+    QVERIFY(buttons.ThumbButtonClicked(TFormPlayer::kThumbPlayPause));
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PLAYING);
+    transport.Timer1Timer();
+    QCOMPARE(taskbar_.calls.contains(QStringLiteral("state 2")), true);
+
+    // Nothing open: no bar. The end takes the overlay and the bar away first.
+    player_->CloseCurrentMedia1Click();
+    transport.Timer1Timer();
+    QCOMPARE(taskbar_.calls.last(), QStringLiteral("state 0"));
+    taskbar_.calls.clear();
+    TSettings settings(config_.filePath(QStringLiteral("thumbs.ini")));
+    player_->Shutdown(settings);
+    QCOMPARE(taskbar_.calls, QStringList{QStringLiteral("no overlay")});
+}
+
+void PlayerOpenTest::optionsAndAboutWindows() {
+    QWidget effects(nullptr, Qt::Window);
+    effects.resize(429, 254);
+    TForm11 colours(player_.get(), [this] { return player_->session().channel(); });
+    QWidget preferences(nullptr, Qt::Window);
+    player_->SetEffectsWindow(&effects);
+    player_->SetColorWindow(&colours);
+    player_->SetPreferencesWindow(&preferences);
+
+    // "Equalizer": on the main window's left at its top, then hidden again.
+    QAction* equalizer = menuItem(player_->menuBar(), QStringLiteral("Equalizer"));
+    QVERIFY(equalizer);
+    equalizer->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&effects));
+    QTRY_COMPARE(effects.frameGeometry().right() + 1, player_->frameGeometry().left());
+    QCOMPARE(effects.frameGeometry().top(), player_->frameGeometry().top());
+    QVERIFY(equalizer->isChecked());
+    equalizer->trigger();
+    QVERIFY(!effects.isVisible());
+    QVERIFY(!equalizer->isChecked());
+    equalizer->trigger();
+    effects.close();  // closing unchecks
+    QVERIFY(!equalizer->isChecked());
+
+    // "Video Color Controls" is modal.
+    QDialog* seen = nullptr;
+    QTimer::singleShot(0, this, [&seen] {
+        seen = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (seen) {
+            seen->accept();
+        }
+    });
+    menuItem(player_->menuBar(), QStringLiteral("Video Color Controls"))->trigger();
+    QCOMPARE(seen, &colours);
+
+    // "Preferences" and the context menu's "Options" show the preferences.
+    menuItem(player_->menuBar(), QStringLiteral("Preferences"))->trigger();
+    QVERIFY(preferences.isVisible());
+    preferences.hide();
+    menuItem(player_->PopupMenu1(), QStringLiteral("Options"))->trigger();
+    QVERIFY(preferences.isVisible());
+
+    // About: the contact page and the download page open in the browser.
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    menuItem(player_->menuBar(), QStringLiteral("Contact Us / Report a bug"))->trigger();
+    menuItem(player_->menuBar(), QStringLiteral("Check For Updates"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage(), corvane::downloadPage()}));
+    QVERIFY(browser.urls[0].isValid() && browser.urls[1].isValid());
+}
+
+void PlayerOpenTest::dropsOnTheVideoArea() {
+    int asked = 0;
+    player_->SetLayoutQuestion([&asked] {
+        ++asked;
+        return uint32_t(kLayoutSideBySide);
+    });
+    // drop(target, urls): a drop of text/uri-list in the middle of target.
+    const auto drop = [](QWidget* target, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(target->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return enter.isAccepted();
+    };
+    TFormVideoWindow* host = player_->videoHost();
+    // The video host passes a file from a file manager on to the main window.
+    QVERIFY(drop(host, {QUrl::fromLocalFile(fixture("sbs.mp4"))}));
+    QCOMPARE(asked, 1);
+    const NerlaHandle opened = player_->session().channel();
+    QVERIFY(opened != 0);
+    QCOMPARE(player_->session().currentName(), fixture("sbs.mp4"));
+    QVERIFY(host->isVisible());
+    // While it plays a drop would be a subtitle: nothing opens.
+    QVERIFY(drop(host, {QUrl::fromLocalFile(fixture("tb.mp4"))}));
+    QCOMPARE(player_->session().channel(), opened);
+    QCOMPARE(asked, 1);
+
+    // An address from a browser is opened as a URL (here one that refuses).
+    player_->CloseCurrentMedia1Click();
+    const QUrl address(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    drop(player_->Panel1(), {address});
+    QCOMPARE(asked, 2);
+    QCOMPARE(player_->cannotPlay, 1);
+    QCOMPARE(player_->session().channel(), 0u);
+}
+
+void PlayerOpenTest::preferencesWindowEditsTheChoices() {
+    TPreferences preferences(player_.get());
+    // The test session's sound server has two sinks besides the default.
+    QVERIFY(preferences.audioRenderers().size() >= 3);
+    preferences.state().FullScreenClose = true;
+    preferences.state().AudioRenderer = 2;
+    preferences.state().PlaylistItems = 3;
+    preferences.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    const auto box = [&preferences](const QString& caption) {
+        for (QCheckBox* b : preferences.findChildren<QCheckBox*>()) {
+            if (b->text() == caption) {
+                return b;
+            }
+        }
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    const auto combo = [&preferences](const QString& firstItem) {
+        for (QComboBox* c : preferences.findChildren<QComboBox*>()) {
+            if (c->itemText(0) == firstItem) {
+                return c;
+            }
+        }
+        return static_cast<QComboBox*>(nullptr);
+    };
+    // Shown as they stand.
+    QVERIFY(box(QStringLiteral("Close player while fullscreen using ESC"))->isChecked());
+    QVERIFY(box(QStringLiteral("Start files in fullscreen"))->isChecked());
+    QCOMPARE(combo(QStringLiteral("Default Audio Device"))->currentIndex(), 2);
+    QCOMPARE(combo(QStringLiteral("Not set (The input time will be chosen while playing)"))
+                 ->currentIndex(),
+             3);
+
+    // Changes reach the state, the renderer choice also the engine.
+    box(QStringLiteral("Start files in fullscreen"))->click();
+    QVERIFY(!preferences.state().FullScreenMode);
+    box(QStringLiteral("DTS"))->click();
+    QVERIFY(preferences.state().DTSBitstream);
+    QComboBox* renderer = combo(QStringLiteral("Default Audio Device"));
+    renderer->setCurrentIndex(0);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(NERLA_AUDIO_RENDERER_DEFAULT));
+    renderer->setCurrentIndex(2);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(2));
+    QCOMPARE(preferences.state().AudioRenderer, 2);
+    renderer->setCurrentIndex(0);
+
+    // The page buttons; "Check for updates" asks for the check.
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Player"));
+    preferences.findChild<QPushButton*>(QStringLiteral("PageUpdates"))->click();
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
+    QSignalSpy asked(&preferences, &TPreferences::checkForUpdates);
+    for (QPushButton* button : preferences.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Check for updates")) {
+            button->click();
+        }
+    }
+    QCOMPARE(asked.size(), 1);
+}
+
+void PlayerOpenTest::equaliserFollowsFromFilmToFilm() {
+    TForm9 effects(player_.get(), [this] { return player_->session().channel(); });
+    connect(&player_->session(), &TMediaSession::followedUp, &effects, &TForm9::ChannelOpened);
+    QVERIFY(player_->OpenFile(fixture("audio.mp3"), 0));
+    effects.CheckBox1()->click();
+    QVERIFY(effects.EqEnabled());
+    QTRY_VERIFY(effects.hook().buffersProcessed() > 0);
+
+    // A film without sound takes no hook; the next one with sound gets it.
+    QVERIFY(player_->OpenFile(fixture("sbs-solid.mp4"), kLayoutSideBySide));
+    QVERIFY(!effects.EqEnabled());
+    QVERIFY(effects.CheckBox1()->isChecked());
+    QVERIFY(player_->OpenFile(fixture("tone-10s.mkv"), kLayout2D));
+    QVERIFY(effects.EqEnabled());
+    const uint64_t before = effects.hook().buffersProcessed();
+    QTRY_VERIFY(effects.hook().buffersProcessed() > before);
+
+    effects.CheckBox1()->click();
+    QVERIFY(!effects.EqEnabled());
+    player_->CloseCurrentMedia1Click();
+}
+
+void PlayerOpenTest::colourControlsFollowTheChannel() {
+    TForm11 colours(player_.get(), [this] { return player_->session().channel(); });
+    connect(&player_->session(), &TMediaSession::followedUp, &colours, &TForm11::SetColorRange);
+    // Before the first open: the built-in ranges; with nothing open nothing changes.
+    colours.SetColorRange();
+    QCOMPARE(colours.TrackBar(1)->minimum(), -128);
+    QCOMPARE(colours.TrackBar(4)->maximum(), 180);
+    QCOMPARE(colours.TrackBar(8)->value(), 64);
+
+    QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
+    const NerlaHandle ch = player_->session().channel();
+    for (const int32_t kind : TForm11::kKinds) {
+        NerlaColorRange range{};
+        range.control = kind;
+        QVERIFY(Nerla_ChannelColorRange(ch, 0, kind, &range));
+        QSlider* bar = colours.TrackBar(kind);
+        QCOMPARE(bar->minimum(), int(std::lround(range.minimum * 10)));
+        QCOMPARE(bar->maximum(), int(std::lround(range.maximum * 10)));
+        QCOMPARE(bar->value(), int(std::lround(range.defaultValue * 10)));
+    }
+    // "Reset to default" brings a moved bar back.
+    QSlider* brightness = colours.TrackBar(1);
+    const int byDefault = brightness->value();
+    brightness->setValue(brightness->maximum());
+    QCOMPARE(Nerla_ErrorGetCode(), NERLA_OK);
+    colours.findChild<QPushButton*>()->click();
+    QCOMPARE(brightness->value(), byDefault);
 }
 
 QTEST_MAIN(PlayerOpenTest)
