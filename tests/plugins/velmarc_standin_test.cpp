@@ -4,8 +4,9 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "velmarc.h"
@@ -62,17 +63,27 @@ guint rankOf(const char* factory) {
     return rank;
 }
 
-// The factories of the elements a pipeline makes, as they appear.
-struct MadeElements {
+// The first video decoder a pipeline makes, announced as it is added.
+struct MadeDecoder {
     std::mutex mutex;
-    std::set<std::string> names;
+    std::condition_variable added;
+    std::string factory;
 
-    static void added(GstBin*, GstBin*, GstElement* element, gpointer self) {
-        auto* made = static_cast<MadeElements*>(self);
-        if (GstElementFactory* factory = gst_element_get_factory(element)) {
-            std::lock_guard lock(made->mutex);
-            made->names.insert(GST_OBJECT_NAME(factory));
+    static void onAdded(GstBin*, GstBin*, GstElement* element, gpointer self) {
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (!factory ||
+            !gst_element_factory_list_is_type(
+                factory, GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO)) {
+            return;
         }
+        auto* made = static_cast<MadeDecoder*>(self);
+        {
+            std::lock_guard lock(made->mutex);
+            if (made->factory.empty()) {
+                made->factory = GST_OBJECT_NAME(factory);
+            }
+        }
+        made->added.notify_all();
     }
 };
 
@@ -87,7 +98,9 @@ void renderIntoFakesink(GstElement* decoder, GstPad* pad, gpointer pipeline) {
 }
 
 // The video decoder decodebin3 puts in for the H.264 fixture: the stand-in
-// or the plain software decoder.
+// or the plain software decoder. Taken when decodebin3 adds it, whether or
+// not the pipeline goes on to preroll (decodebin3 of GStreamer 1.22 now and
+// then leaves a stream unlinked, which is not what this test is about).
 std::string videoDecoderPicked() {
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* decoder = gst_element_factory_make("uridecodebin3", nullptr);
@@ -95,28 +108,22 @@ std::string videoDecoderPicked() {
     g_object_set(decoder, "uri", uri, nullptr);
     g_free(uri);
     gst_bin_add(GST_BIN(pipeline), decoder);
-    MadeElements made;
-    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&MadeElements::added), &made);
+    MadeDecoder made;
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&MadeDecoder::onAdded), &made);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&renderIntoFakesink), pipeline);
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 20 * GST_SECOND,
-        static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
-    const bool prerolled = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE;
-    if (message) {
-        gst_message_unref(message);
+    std::string picked;
+    {
+        std::unique_lock lock(made.mutex);
+        made.added.wait_for(lock, std::chrono::seconds(20), [&] { return !made.factory.empty(); });
+        picked = made.factory;
     }
-    gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
-    if (!prerolled) {
-        return "nothing (no preroll)";
+    if (picked.empty()) {
+        return "nothing (no video decoder made)";
     }
-    std::lock_guard lock(made.mutex);
-    return made.names.count(kStandIn)       ? kStandIn
-           : made.names.count("avdec_h264") ? "avdec_h264"
-                                            : "another decoder";
+    return picked == kStandIn || picked == "avdec_h264" ? picked : "another decoder";
 }
 
 TEST(VelmarcHardwareDecoders, PreferredFamilyOutranksTheSoftwareDecoders) {
