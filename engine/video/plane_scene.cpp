@@ -280,18 +280,11 @@ EyePairing CPlaneScene::pairableLocked() const {
     if (eyeFactor_ != 1.0f || !wholeFrame || (layout_ != 1 && layout_ != 2)) {
         return EyePairing::None;
     }
-    switch (mode_) {
-        case 1:
-        case 2:
-        case 3:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-            return layout_ == 1 ? EyePairing::SideBySide : EyePairing::TopBottom;
-        default:
-            return EyePairing::None;
+    // The anaglyphs (the modes that take an eye factor) read both eyes at one place.
+    if (!usesEyeFactor(mode_)) {
+        return EyePairing::None;
     }
+    return layout_ == 1 ? EyePairing::SideBySide : EyePairing::TopBottom;
 }
 
 EyePairing CPlaneScene::eyePairing(FrameFormat format, int width, int height) const {
