@@ -172,8 +172,13 @@ bool GraphBuilder::addSource(const std::string& uri, bool follow) {
         }
         return false;
     }
-    // The source demuxes: its streams pass links of the engine's own.
-    g_object_set(source, "uri", uri.c_str(), "parse-streams", TRUE, nullptr);
+    // A local source demuxes: its streams pass links of the engine's own. A
+    // network source hands decodebin3 the byte stream: urisourcebin of
+    // GStreamer 1.22 demuxing behind its download buffer crashed now and
+    // then when the channel was freed (a segfault in gst_object_replace from
+    // its state change to NULL, 1 free in 25; no upstream report found).
+    const bool local = g_str_has_prefix(uri.c_str(), "file:");
+    g_object_set(source, "uri", uri.c_str(), "parse-streams", local ? TRUE : FALSE, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GraphBuilder::onPadAdded), this);
     feedDecoder(source, decoder);
     {
