@@ -75,22 +75,20 @@ void TSettings::LoadSettings(TPreferencesState& s, IPreferenceHandlers* handlers
     s.Updates = ReadBoolean(QStringLiteral("Updates"));
     s.MultiInstance = ReadBoolean(QStringLiteral("MultiInstance"));
     s.DisableAudioDec = ReadBoolean(QStringLiteral("DisableAudioDec"));
+    // A value read is passed on to its handler at once, in the order read.
+    const auto passOn = [handlers](auto handler, auto value) {
+        if (handlers) {
+            (handlers->*handler)(value);
+        }
+    };
     s.EnableMixing = ReadBoolean(QStringLiteral("EnableMixing"));
-    if (handlers) {
-        handlers->EnableMixingChange(s.EnableMixing);
-    }
+    passOn(&IPreferenceHandlers::EnableMixingChange, s.EnableMixing);
     s.AudioMatrix = ReadInteger(QStringLiteral("AudioMatrix"));
-    if (handlers) {
-        handlers->AudioMatrixChange(s.AudioMatrix);
-    }
+    passOn(&IPreferenceHandlers::AudioMatrixChange, s.AudioMatrix);
     s.AudioLayout = ReadInteger(QStringLiteral("AudioLayout"));
-    if (handlers) {
-        handlers->AudioLayoutChange(s.AudioLayout);
-    }
+    passOn(&IPreferenceHandlers::AudioLayoutChange, s.AudioLayout);
     s.AudioRenderer = ReadInteger(QStringLiteral("AudioRenderer"));
-    if (handlers) {
-        handlers->AudioRendererChange(s.AudioRenderer);
-    }
+    passOn(&IPreferenceHandlers::AudioRendererChange, s.AudioRenderer);
     s.AC3Bitstream = ReadBoolean(QStringLiteral("AC3Bitstream"));
     s.EAC3Bitstream = ReadBoolean(QStringLiteral("EAC3Bitstream"));
     s.TRUEHDBitstream = ReadBoolean(QStringLiteral("TRUEHDBitstream"));
@@ -100,9 +98,7 @@ void TSettings::LoadSettings(TPreferencesState& s, IPreferenceHandlers* handlers
     s.LoadPlaylist = ReadBoolean(QStringLiteral("LoadPlaylist"));
     s.PlaylistItems = ReadInteger(QStringLiteral("PlaylistItems"));
     s.VideoDecoder = ReadInteger(QStringLiteral("VideoDecoder"));
-    if (handlers) {
-        handlers->VideoDecoderChange(s.VideoDecoder);
-    }
+    passOn(&IPreferenceHandlers::VideoDecoderChange, s.VideoDecoder);
     s.DisableVideoDec = ReadBoolean(QStringLiteral("DisableVideoDec"));
 }
 
