@@ -13,31 +13,49 @@ namespace {
 
 class Feed : public std::enable_shared_from_this<Feed> {
   public:
-    explicit Feed(GstElement* decoder) : decoder_(refGst(decoder)) {}
+    // The decoder is held weakly: it holds the feed through its signals
+    // and the probes on its parser's pads.
+    explicit Feed(GstElement* decoder) { g_weak_ref_init(&decoder_, decoder); }
+    ~Feed() { g_weak_ref_clear(&decoder_); }
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
 
-    void link(GstPad* pad) {
-        GstPtr<GstPad> input(gst_element_get_static_pad(decoder_.get(), "sink"));
+    // Links a pad of the source to the decoder. A demuxing source's pads
+    // are the streams; a byte stream is watched where decodebin3's own
+    // parsebin splits it.
+    void link(GstPad* pad, bool demuxed) {
+        GstPtr<GstElement> decoder(liveDecoder());
+        if (!decoder) {
+            return;
+        }
+        GstPtr<GstPad> input(gst_element_get_static_pad(decoder.get(), "sink"));
         if (!input || gst_pad_is_linked(input.get())) {
-            input.reset(gst_element_request_pad_simple(decoder_.get(), "sink_%u"));
+            input.reset(gst_element_request_pad_simple(decoder.get(), "sink_%u"));
         }
         if (!input) {
             GST_WARNING("the decoder takes no more streams");
             return;
         }
+        // Watched before linking: nothing passes unseen.
+        if (demuxed) {
+            watch(pad);
+        }
+        if (gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK) {
+            GST_WARNING("cannot feed %s:%s to the decoder", GST_DEBUG_PAD_NAME(pad));
+        }
+    }
+
+    void watch(GstPad* pad) {
         {
             std::lock_guard guard(lock_);
             ++streams_;
         }
-        // Watched before linking: nothing passes unseen.
         gst_pad_add_probe(pad,
                           static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
                                                        GST_PAD_PROBE_TYPE_BUFFER_LIST |
                                                        GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                           &Feed::onItem, new std::shared_ptr<Feed>(shared_from_this()),
                           &Feed::release);
-        if (gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK) {
-            GST_WARNING("cannot feed %s:%s to the decoder", GST_DEBUG_PAD_NAME(pad));
-        }
     }
 
     static void release(gpointer feed) { delete static_cast<std::shared_ptr<Feed>*>(feed); }
@@ -75,17 +93,23 @@ class Feed : public std::enable_shared_from_this<Feed> {
         return GST_PAD_PROBE_REMOVE;
     }
 
+    GstElement* liveDecoder() { return static_cast<GstElement*>(g_weak_ref_get(&decoder_)); }
+
     void reportEmpty(unsigned streams) {
+        GstPtr<GstElement> decoder(liveDecoder());
+        if (!decoder) {
+            return;
+        }
         GST_INFO("%u streams ended before any data", streams);
         GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX,
                                             "The medium's streams end before any data.");
-        GstMessage* message = gst_message_new_error(GST_OBJECT(decoder_.get()), error,
+        GstMessage* message = gst_message_new_error(GST_OBJECT(decoder.get()), error,
                                                     "every stream ended without a buffer");
         g_error_free(error);
-        gst_element_post_message(decoder_.get(), message);
+        gst_element_post_message(decoder.get(), message);
     }
 
-    GstPtr<GstElement> decoder_;
+    GWeakRef decoder_;
     std::mutex lock_;
     unsigned streams_ = 0;
     unsigned ended_ = 0;
@@ -93,19 +117,50 @@ class Feed : public std::enable_shared_from_this<Feed> {
     bool reported_ = false;
 };
 
-void onSourcePad(GstElement* /*source*/, GstPad* pad, gpointer feed) {
-    if (GST_PAD_IS_SRC(pad)) {
-        (*static_cast<std::shared_ptr<Feed>*>(feed))->link(pad);
+using FeedRef = std::shared_ptr<Feed>;
+
+void releaseFeed(gpointer feed, GClosure* /*closure*/) {
+    Feed::release(feed);
+}
+
+void onSourcePad(GstElement* source, GstPad* pad, gpointer feed) {
+    if (!GST_PAD_IS_SRC(pad)) {
+        return;
+    }
+    gboolean demuxed = FALSE;
+    g_object_get(source, "parse-streams", &demuxed, nullptr);
+    (*static_cast<FeedRef*>(feed))->link(pad, demuxed != FALSE);
+}
+
+// Watched inside parsebin, on the pad its ghost pad shows: decodebin3's own
+// probe on the ghost pad drops the end of a stream not linked yet.
+void onSplitStream(GstElement* /*parser*/, GstPad* pad, gpointer feed) {
+    if (!GST_PAD_IS_SRC(pad)) {
+        return;
+    }
+    GstPtr<GstPad> target(GST_IS_GHOST_PAD(pad) ? gst_ghost_pad_get_target(GST_GHOST_PAD(pad))
+                                                : nullptr);
+    (*static_cast<FeedRef*>(feed))->watch(target ? target.get() : pad);
+}
+
+// decodebin3 makes a parsebin for a byte stream: its pads are the streams.
+void onDecoderElement(GstBin* /*decoder*/, GstElement* element, gpointer feed) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "parsebin") == 0) {
+        g_signal_connect_data(element, "pad-added", G_CALLBACK(&onSplitStream),
+                              new FeedRef(*static_cast<FeedRef*>(feed)), &releaseFeed,
+                              static_cast<GConnectFlags>(0));
     }
 }
 
 }  // namespace
 
 void feedDecoder(GstElement* source, GstElement* decoder) {
-    g_signal_connect_data(
-        source, "pad-added", G_CALLBACK(&onSourcePad),
-        new std::shared_ptr<Feed>(std::make_shared<Feed>(decoder)),
-        [](gpointer feed, GClosure*) { Feed::release(feed); }, static_cast<GConnectFlags>(0));
+    const auto feed = std::make_shared<Feed>(decoder);
+    g_signal_connect_data(source, "pad-added", G_CALLBACK(&onSourcePad), new FeedRef(feed),
+                          &releaseFeed, static_cast<GConnectFlags>(0));
+    g_signal_connect_data(decoder, "element-added", G_CALLBACK(&onDecoderElement),
+                          new FeedRef(feed), &releaseFeed, static_cast<GConnectFlags>(0));
 }
 
 }  // namespace nerla

@@ -1,5 +1,6 @@
-// Feeds a medium's elementary streams from its source (a urisourcebin that
-// demuxes) into the engine's decodebin3, and watches what passes.
+// Feeds a medium from its source (a urisourcebin) into the engine's
+// decodebin3, and watches its elementary streams: the source's own pads when
+// it demuxes, else those of the parsebin decodebin3 makes for the byte stream.
 //
 // decodebin3 of GStreamer 1.22.0 never answers a medium whose streams all
 // end before carrying any data (a Matroska file cut after its headers; no
@@ -12,8 +13,8 @@
 
 namespace nerla {
 
-// Links the streams `source` exposes, now and later, to `decoder` and
-// watches them; both are in the same bin. The watch lives with `source`.
+// Links what `source` exposes, now and later, to `decoder` and watches the
+// streams; both are in the same bin. The watch lives with both.
 void feedDecoder(GstElement* source, GstElement* decoder);
 
 }  // namespace nerla

@@ -256,32 +256,47 @@ TEST_F(Open, AddFileRendersIntoTheSameGraph) {
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
 }
 
-TEST_F(Open, UrlOverLoopbackHttp) {
-    // A one-file HTTP server on a free loopback port.
-    gchar* contents = nullptr;
-    gsize length = 0;
-    ASSERT_TRUE(g_file_get_contents(fixture("sbs.mkv").c_str(), &contents, &length, nullptr));
-    GSocketService* service = g_socket_service_new();
-    guint16 port =
-        g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service), nullptr, nullptr);
-    ASSERT_NE(port, 0);
-    std::thread server([&] {
+// A one-file HTTP server on a free loopback port, answering a few requests.
+class LoopbackHttp {
+  public:
+    explicit LoopbackHttp(const std::string& path) {
+        EXPECT_TRUE(g_file_get_contents(path.c_str(), &contents_, &length_, nullptr));
+        service_ = g_socket_service_new();
+        port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
+        EXPECT_NE(port_, 0);
+        server_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackHttp() {
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        server_.join();
+        g_object_unref(service_);
+        g_free(contents_);
+    }
+    LoopbackHttp(const LoopbackHttp&) = delete;
+    LoopbackHttp& operator=(const LoopbackHttp&) = delete;
+
+    std::string url(const char* name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+
+  private:
+    void serve() {
         for (int i = 0; i < 4; ++i) {
             GSocketConnection* connection =
-                g_socket_listener_accept(G_SOCKET_LISTENER(service), nullptr, nullptr, nullptr);
+                g_socket_listener_accept(G_SOCKET_LISTENER(service_), nullptr, nullptr, nullptr);
             if (!connection) {
                 return;
             }
             GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
-            char request[4096];
-            g_input_stream_read(in, request, sizeof request, nullptr, nullptr);
+            char request[4096] = {};
+            g_input_stream_read(in, request, sizeof request - 1, nullptr, nullptr);
             const std::string header =
                 "HTTP/1.0 200 OK\r\nContent-Type: video/x-matroska\r\n"
                 "Content-Length: " +
-                std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+                std::to_string(length_) + "\r\nConnection: close\r\n\r\n";
             GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
             g_output_stream_write_all(out, header.data(), header.size(), nullptr, nullptr, nullptr);
-            g_output_stream_write_all(out, contents, length, nullptr, nullptr, nullptr);
+            g_output_stream_write_all(out, contents_, length_, nullptr, nullptr, nullptr);
             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
             g_object_unref(connection);
             if (std::string(request).find("Range: bytes=0-") != std::string::npos ||
@@ -289,16 +304,36 @@ TEST_F(Open, UrlOverLoopbackHttp) {
                 break;
             }
         }
-    });
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/sbs.mkv";
-    const NerlaHandle channel = Nerla_StreamCreateURL(url.c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
+    }
+
+    gchar* contents_ = nullptr;
+    gsize length_ = 0;
+    GSocketService* service_ = nullptr;
+    guint16 port_ = 0;
+    std::thread server_;
+};
+
+TEST_F(Open, UrlOverLoopbackHttp) {
+    const LoopbackHttp server(fixture("sbs.mkv"));
+    const NerlaHandle channel =
+        Nerla_StreamCreateURL(server.url("sbs.mkv").c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
     EXPECT_NE(channel, 0u) << "error " << Nerla_ErrorGetCode();
     EXPECT_TRUE(hasElement(channel, "Nerla Video Renderer"));
     Nerla_StreamFree(channel);
-    g_socket_listener_close(G_SOCKET_LISTENER(service));
-    server.join();
-    g_object_unref(service);
-    g_free(contents);
+}
+
+// A cut file over the network is refused as fast as the same file on disk,
+// not by the end of the URL's 30-s limit.
+TEST_F(Open, CutFileOverLoopbackHttpIsRefusedAtOnce) {
+    constexpr std::chrono::seconds kWellInsideTheLimit{5};
+    for (const char* name : {"cut-header.mkv", "cut-2pc.mkv"}) {
+        SCOPED_TRACE(name);
+        const LoopbackHttp server(fixture(name));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Nerla_StreamCreateURL(server.url(name).c_str(), 0, 0, 0), 0u);
+        EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_FORMAT);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kWellInsideTheLimit);
+    }
 }
 
 TEST_F(Open, RepeatedCreateAndFree) {
