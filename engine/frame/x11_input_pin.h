@@ -6,7 +6,8 @@
 // be reading it: a crash in XextAddDisplay (or a corrupted heap) when two of
 // GStreamer's X video sinks open and close their displays on different
 // threads. One connection of the engine's, registered with XInput and never
-// closed, keeps the count above zero.
+// closed, keeps the count above zero. No upstream report found as of
+// 2026-12-13.
 #pragma once
 
 namespace nerla {

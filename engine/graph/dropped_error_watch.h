@@ -8,7 +8,7 @@
 // qtdemux on an MP4 file cut short posts "This file contains no playable
 // streams" there, stops, and the medium never prerolls nor fails, so the
 // open waited out its limit (about one open in three in a process that has
-// played before). No upstream report found. The watch sees every message
+// played before). No upstream report found as of 2026-12-13. The watch sees every message
 // as it is posted (a tracer hook) and stands only while a channel opens.
 #pragma once
 

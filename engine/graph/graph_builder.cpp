@@ -113,7 +113,8 @@ void GraphBuilder::renderPad(GstPad* pad) {
 // streams have drained out of it. A paused sink holding its preroll would
 // keep its stream from draining, and a stream with nothing left after a seek
 // (to the end of the medium) from ever reaching its sink: the queue takes
-// the rest of a stream behind the preroll.
+// the rest of a stream behind the preroll. No upstream report found as of
+// 2026-12-13.
 GstPad* GraphBuilder::throughQueue(GstPad* pad) {
     GstElement* queue = gst_element_factory_make("queue", nullptr);
     if (!queue || !gst_bin_add(GST_BIN(pipeline_), queue)) {
@@ -176,7 +177,8 @@ bool GraphBuilder::addSource(const std::string& uri, bool follow) {
     // network source hands decodebin3 the byte stream: urisourcebin of
     // GStreamer 1.22 demuxing behind its download buffer crashed now and
     // then when the channel was freed (a segfault in gst_object_replace from
-    // its state change to NULL, 1 free in 25; no upstream report found).
+    // its state change to NULL, 1 free in 25; no upstream report found as of
+    // 2026-12-13).
     const bool local = g_str_has_prefix(uri.c_str(), "file:");
     g_object_set(source, "uri", uri.c_str(), "parse-streams", local ? TRUE : FALSE, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GraphBuilder::onPadAdded), this);

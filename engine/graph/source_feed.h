@@ -3,10 +3,13 @@
 // it demuxes, else those of the parsebin decodebin3 makes for the byte stream.
 //
 // decodebin3 of GStreamer 1.22.0 never answers a medium whose streams all
-// end before carrying any data (a Matroska file cut after its headers; no
-// upstream report found): it exposes nothing and posts neither an error nor
-// an end of stream, so the pipeline never prerolls. The feed sees every stream's end on its own
-// links and, when none of them carried a buffer, posts a stream error from the decoder at once.
+// end before carrying any data (a Matroska file cut after its headers): it
+// drops the end of a parsebin stream not linked yet (parse_chain_output_probe
+// in gstdecodebin3-parse.c, "No peer, what should we do ?"; still so in later
+// sources), exposes nothing and posts neither an error nor an end of stream,
+// so the pipeline never prerolls. No upstream report found as of 2026-12-13. The feed sees every
+// stream's end on its own links and, when none of them carried a buffer, posts a stream error from
+// the decoder at once.
 #pragma once
 
 #include <gst/gst.h>
