@@ -7,6 +7,7 @@
 #include "audio/audio_devices.h"
 #include "audio/audio_info.h"
 #include "audio/output_level.h"
+#include "audio/sound_server_clock.h"
 #include "audio/sound_server_sink.h"
 #include "audio/volume_curve.h"
 #include "frame/library.h"
@@ -68,6 +69,7 @@ bool IDesktopAudioRenderer::AttachToGraph(RendererSite& channel, int32_t choice)
             }
         }
     }
+    guardSoundServerClock(output);
     GstElement* bin = makeRendererBin(output);
     return bin && branch_.attach(channel.GetGraph(), bin);
 }

@@ -13,6 +13,7 @@ target_sources(nerla_objects PRIVATE
   audio/null_audio_renderer.cpp
   audio/output_level.cpp
   audio/slide_registry.cpp
+  audio/sound_server_clock.cpp
   audio/sound_server_sink.cpp
   audio/spectrum_analyser.cpp
   audio/stream_time.cpp
