@@ -85,18 +85,34 @@ bool deviceGone(EGLint error) {
 }  // namespace
 
 std::unique_ptr<CAllocator> CAllocator::create() {
+    std::unique_ptr<CAllocator> allocator = start();
+    if (!allocator || !allocator->deviceReady()) {
+        return nullptr;
+    }
+    return allocator;
+}
+
+std::unique_ptr<CAllocator> CAllocator::start() {
     std::unique_ptr<CAllocator> allocator(new CAllocator());
     allocator->thread_ = std::make_unique<PresenterThread>();
     if (!allocator->thread_->running()) {
         return nullptr;
     }
-    bool created = false;
-    allocator->onThread([&] { created = allocator->createDevice(); });
-    if (!created) {
-        GST_ERROR("the presenter has no GL device");
-        return nullptr;
-    }
+    // The X connection and the EGL contexts are made while the caller goes
+    // on building its pipeline.
+    CAllocator* self = allocator.get();
+    allocator->thread_->post([self] {
+        if (!self->createDevice()) {
+            GST_ERROR("the presenter has no GL device");
+        }
+    });
     return allocator;
+}
+
+bool CAllocator::deviceReady() {
+    bool ready = false;
+    onThread([&] { ready = device_.gl != nullptr; });
+    return ready;
 }
 
 CAllocator::~CAllocator() {
@@ -283,11 +299,20 @@ bool CAllocator::PresentImage(GstBuffer* buffer) {
     // buffer in place, and waits until the frame is presented: preroll and
     // the kept frame hold as soon as this returns.
     bool readable = true;
-    onThread([&] { readable = presentFrame(buffer); });
+    onThread([&] { readable = presentFrame(buffer, true); });
     return readable;
 }
 
-bool CAllocator::presentFrame(GstBuffer* buffer) {
+bool CAllocator::PrerollImage(GstBuffer* buffer) {
+    if (!buffer) {
+        return false;
+    }
+    bool readable = true;
+    onThread([&] { readable = presentFrame(buffer, false); });
+    return readable;
+}
+
+bool CAllocator::presentFrame(GstBuffer* buffer, bool show) {
     if (lost_ || !device_.gl) {
         // This frame is skipped; the next one goes to the new device.
         releaseDevice();
@@ -308,8 +333,11 @@ bool CAllocator::presentFrame(GstBuffer* buffer) {
         return upload != Upload::Unreadable;
     }
     lastBuffer_.reset(gst_buffer_ref(buffer));
-    draw(nullptr);
-    present();
+    // Offscreen, nobody sees a held frame until a repaint or a grab draws it.
+    if (show || device_.surface) {
+        draw(nullptr);
+        present();
+    }
     hasFrame_ = true;
     frames_.fetch_add(1);
     return true;
@@ -383,6 +411,7 @@ void CAllocator::draw(const OffscreenTarget* into) {
     }
     glViewport(0, 0, width, height);
     overlay_.draw();
+    draws_.fetch_add(1);
 }
 
 void CAllocator::present() {
@@ -529,7 +558,13 @@ std::optional<CAllocator::Picture> CAllocator::GrabPresented() {
 }
 
 void CAllocator::setExposeHandler(std::function<void()> handler) {
-    onThread([&] { exposeHandler_ = std::move(handler); });
+    if (handler) {
+        thread_->post([this, handler = std::move(handler)]() mutable {
+            exposeHandler_ = std::move(handler);
+        });
+        return;
+    }
+    onThread([&] { exposeHandler_ = nullptr; });
 }
 
 NerlaWindow CAllocator::deviceWindow() {
