@@ -102,17 +102,30 @@ std::unique_ptr<CAllocator> CAllocator::start() {
     // on building its pipeline.
     CAllocator* self = allocator.get();
     allocator->thread_->post([self] {
-        if (!self->createDevice()) {
+        bool made = false;
+        try {
+            made = self->createDevice();
+        } catch (const std::exception& e) {
+            GST_ERROR("making the GL device failed: %s", e.what());
+        }
+        if (!made) {
             GST_ERROR("the presenter has no GL device");
         }
+        self->deviceMade_.set_value(made);
     });
     return allocator;
 }
 
 bool CAllocator::deviceReady() {
-    bool ready = false;
-    onThread([&] { ready = device_.gl != nullptr; });
-    return ready;
+    return deviceTried_.get();
+}
+
+void CAllocator::Prepare(FrameFormat format) {
+    thread_->post([this, format] {
+        if (!format_ && device_.gl) {
+            scene_.Setup(device_.gl, format);
+        }
+    });
 }
 
 CAllocator::~CAllocator() {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,10 @@ class CAllocator {
     static std::unique_ptr<CAllocator> start();
     // Waits until the device is made; false when there is none.
     bool deviceReady();
+    // Builds the scene's program for frames of `format` ahead of the caps,
+    // on the presenter's thread, unless caps came already: set up for what
+    // the medium most likely decodes to, the first frame compiles nothing.
+    void Prepare(FrameFormat format);
     ~CAllocator();
     CAllocator(const CAllocator&) = delete;
     CAllocator& operator=(const CAllocator&) = delete;
@@ -183,6 +188,9 @@ class CAllocator {
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> draws_{0};
     std::atomic<uint64_t> resets_{0};
+    // Whether the first device was made, answered once it was tried.
+    std::promise<bool> deviceMade_;
+    std::shared_future<bool> deviceTried_ = deviceMade_.get_future().share();
     // Last: ended first, after the device was released on it.
     std::unique_ptr<PresenterThread> thread_;
 };

@@ -78,6 +78,8 @@ bool IVMR9Renderer3D::AttachToGraph(RendererSite& channel, GstPad* upstream) {
                     GST_DEBUG_PAD_NAME(upstream));
     }
     presenter_->SetSourceLayout(sourceLayout(flags_));
+    // What decoders give most often.
+    presenter_->Prepare(FrameFormat::I420);
     GST_DEBUG("stereoscopic renderer attached, layout %d", static_cast<int>(sourceLayout(flags_)));
     return true;
 }
