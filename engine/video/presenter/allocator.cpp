@@ -8,6 +8,7 @@
 
 #include "frame/log.h"
 #include "video/gl/egl_display.h"
+#include "video/gl/gl_device_pool.h"
 #include "video/presenter/device_window.h"
 #include "video/presenter/egl_window_surface.h"
 #include "video/presenter/presenter_thread.h"
@@ -151,11 +152,10 @@ bool CAllocator::createDevice() {
     if (connection_ && shared) {
         // The EGL display lives on the shared connection; window ids are the
         // server's, so the device window of this connection takes a surface there.
-        auto context = EglContext::createForWindows(EglDisplay::openX11(shared->display()));
-        auto gl = context ? GlDevice::create(context) : nullptr;
+        auto gl = GlDevicePool::forWindows(EglDisplay::openX11(shared->display()));
         EGLint visual = 0;
-        if (gl && eglGetConfigAttrib(context->display(), context->config(), EGL_NATIVE_VISUAL_ID,
-                                     &visual)) {
+        if (gl && eglGetConfigAttrib(gl->drawing().display(), gl->drawing().config(),
+                                     EGL_NATIVE_VISUAL_ID, &visual)) {
             device_.window = DeviceWindow::create(*connection_, static_cast<VisualID>(visual));
         }
         if (device_.window) {
@@ -170,7 +170,7 @@ bool CAllocator::createDevice() {
     }
     if (!device_.gl) {
         device_.window.reset();
-        device_.gl = GlDevice::createHeadless();
+        device_.gl = GlDevicePool::headless();
     }
     if (!device_.gl) {
         return false;
@@ -188,6 +188,9 @@ void CAllocator::releaseDevice() {
     // The window may be gone: the objects are freed with the context alone.
     device_.surface.reset();
     const bool bound = bind();
+    if (lost_ || !bound) {
+        device_.gl->retire();  // not handed on with what it may still hold
+    }
     if (!bound) {
         // Nothing current: the lost context's names are only forgotten.
         eglMakeCurrent(device_.gl->drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE,
