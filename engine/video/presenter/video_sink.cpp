@@ -166,7 +166,8 @@ static void nerla_video_sink_class_init(NerlaVideoSinkClass* klass) {
                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     g_object_class_install_property(
         objectClass, PROP_FRAMES,
-        g_param_spec_uint64("frames-presented", "Frames presented", "Frames drawn and presented", 0,
+        g_param_spec_uint64("frames-presented", "Frames presented",
+                            "Frames presented (one held while paused counts before it is drawn)", 0,
                             G_MAXUINT64, 0,
                             static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
     // The presented picture drawn again offscreen at the target's size (RGBA).
