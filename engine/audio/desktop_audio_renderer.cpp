@@ -27,11 +27,9 @@ GstElement* makeRendererBin(GstElement* output) {
     GstElement* level =
         registerOutputLevel() ? gst_element_factory_make(kOutputLevelFactory, kLevelName) : nullptr;
     GstElement* back = gst_element_factory_make("audioconvert", nullptr);
-    // The output may come connected (READY): let go of in NULL.
     if (!convert || !resample || !level || !back || !output) {
         for (GstElement* e : {convert, resample, level, back, output}) {
             if (e) {
-                gst_element_set_state(e, GST_STATE_NULL);
                 gst_object_unref(gst_object_ref_sink(e));
             }
         }
@@ -40,7 +38,6 @@ GstElement* makeRendererBin(GstElement* output) {
     }
     gst_bin_add_many(GST_BIN(bin), convert, resample, level, back, output, nullptr);
     if (!gst_element_link_many(convert, resample, level, back, output, nullptr)) {
-        gst_element_set_state(bin, GST_STATE_NULL);
         gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }

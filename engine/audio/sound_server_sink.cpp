@@ -14,17 +14,16 @@ std::atomic<bool> serverMissed{false};
 
 }  // namespace
 
-// Opening the sink connects it to the server; the connection is kept for
-// the pipeline, which would otherwise connect again while it prerolls.
+// Opening the sink connects it to the server; it is closed again until the
+// pipeline starts it.
 GstElement* makeSoundServerSink(const char* name) {
     GstPtr<GstElement> sink(gst_element_factory_make("pulsesink", name));
     if (sink) {
         gst_object_ref_sink(sink.get());
         const bool reached =
             gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
-        if (!reached) {
-            gst_element_set_state(sink.get(), GST_STATE_NULL);
-        } else {
+        gst_element_set_state(sink.get(), GST_STATE_NULL);
+        if (reached) {
             serverMissed.store(false);
             g_object_force_floating(G_OBJECT(sink.get()));
             return sink.release();

@@ -9,8 +9,7 @@ namespace nerla {
 
 // A pulsesink named `name` that reached the server (floating reference), or
 // null when no server answers; the first miss after an answer (or at start)
-// is logged once. The sink stays connected (READY): its pipeline starts it
-// without connecting again, and sets it to NULL before letting it go.
+// is logged once.
 GstElement* makeSoundServerSink(const char* name);
 
 }  // namespace nerla

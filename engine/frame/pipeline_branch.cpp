@@ -7,11 +7,8 @@
 namespace nerla {
 
 bool PipelineBranch::attach(GstPipeline* pipeline, GstElement* element) {
-    // A branch may hold elements already started (a connected sink): they
-    // are let go of in NULL.
     if (!pipeline || !element) {
         if (element) {
-            gst_element_set_state(element, GST_STATE_NULL);
             gst_object_unref(gst_object_ref_sink(element));
         }
         return false;
@@ -19,7 +16,6 @@ bool PipelineBranch::attach(GstPipeline* pipeline, GstElement* element) {
     element_.reset(GST_ELEMENT(gst_object_ref_sink(element)));
     gst_element_set_locked_state(element_.get(), TRUE);
     if (!gst_bin_add(GST_BIN(pipeline), element_.get())) {
-        gst_element_set_state(element_.get(), GST_STATE_NULL);
         element_.reset();
         return false;
     }
