@@ -130,7 +130,8 @@ GstPad* IDirectShow::claimAudioInput() {
 }
 
 GstPad* IDirectShow::claimVideoInput() {
-    if (videoClaimed_ || !videoRenderer_ || !videoRenderer_->sinkPad()) {
+    if (videoClaimed_ || !videoRenderer_ || !videoRenderer_->sinkPad() ||
+        !videoRenderer_->readyToRender()) {
         return nullptr;
     }
     videoClaimed_ = true;

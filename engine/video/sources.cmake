@@ -4,6 +4,7 @@ target_sources(nerla_video PRIVATE
   video/gl/current_context.cpp
   video/gl/offscreen_target.cpp
   video/gl/gl_device.cpp
+  video/gl/gl_device_pool.cpp
   video/frame_planes.cpp
   video/frame_sampling.cpp
   video/view_programs.cpp

@@ -341,6 +341,48 @@ TEST_F(StereoChannel, FixedAnswers) {
     EXPECT_EQ(presenter_->scene().sourceLayout(), 1);
 }
 
+// Without a window nobody sees the frame a paused channel holds: it is drawn
+// when first asked for (a grab, a repaint), and answers as before; frames
+// played are drawn as they come.
+using HeldFrame = present::PresenterTest;
+
+TEST_F(HeldFrame, DrawnWhenFirstShownWithoutAWindow) {
+    nerla::IVMR9Renderer3D* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    CAllocator* presenter = renderer->presenter();
+    ASSERT_FALSE(presenter->presentsToWindow());
+    EXPECT_EQ(presenter->framesPresented(), 1u);
+    EXPECT_EQ(presenter->picturesDrawn(), 0u) << "the open drew a picture nobody sees";
+    NerlaChannelInfo info{};
+    ASSERT_NE(Nerla_ChannelGetInfo(handle_, &info), 0);
+    EXPECT_EQ(info.videoWidth, 640);
+    EXPECT_EQ(info.videoHeight, 240);
+
+    const NerlaRect size{0, 0, 320, 240};
+    EXPECT_EQ(renderer->BindWindow(0, &size), 0);
+    auto picture = presenter->GrabPresented();
+    ASSERT_TRUE(picture.has_value());
+    const Pixel left = pixelAt(*picture, 40, 120);    // red, beside the eye's mark
+    const Pixel right = pixelAt(*picture, 200, 120);  // blue
+    EXPECT_TRUE(left.r > 140 && left.g < 90 && left.b < 90) << left.r << "," << left.g;
+    EXPECT_TRUE(right.b > 140 && right.r < 90 && right.g < 90) << right.b << "," << right.r;
+    EXPECT_EQ(presenter->picturesDrawn(), 1u);
+    EXPECT_EQ(renderer->RepaintFrame(0, 0), CAllocator::kOk);
+    EXPECT_EQ(presenter->picturesDrawn(), 2u);
+
+    ASSERT_TRUE(playFrames(*presenter, 3));
+    const uint64_t played = presenter->picturesDrawn();
+    EXPECT_GE(played, 2u + 3u) << "frames played offscreen are drawn";
+
+    // A seek while paused holds a new frame, drawn once it is asked for.
+    const uint64_t frames = presenter->framesPresented();
+    ASSERT_NE(Nerla_ChannelSetPosition(handle_, 1.0, NERLA_UNIT_SECONDS), 0);
+    ASSERT_TRUE(playback::pumpUntil([&] { return presenter->framesPresented() > frames; }));
+    EXPECT_EQ(presenter->picturesDrawn(), played);
+    EXPECT_TRUE(presenter->GrabPresented().has_value());
+    EXPECT_EQ(presenter->picturesDrawn(), played + 1);
+}
+
 // An anamorphic clip (drawn whole: view mode 0) is shown with its display
 // aspect; the sizes the channel reports stay the stored ones.
 using AnamorphicChannel = present::PresenterTest;

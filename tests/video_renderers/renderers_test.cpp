@@ -1,8 +1,12 @@
 // The renderer objects a channel gets by configuration, what they show in a
 // real X window, their snapshots, stream alpha, overlay and picture controls.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "error_preset.h"
@@ -92,6 +96,53 @@ TEST_F(RendererTest, WithoutDisplayTheBasicRendererStandsIn) {
             << config;
         Nerla_StreamFree(channel);
     }
+}
+
+// Run by the next test in a process whose EGL finds no driver.
+TEST_F(RendererTest, DISABLED_WithoutGlTheGraphsOwnSinkStandsIn) {
+    const NerlaHandle channel = open("sbs.mp4", 1, 0, NERLA_FLAG_SIDE_BY_SIDE);
+    ASSERT_NE(channel, 0u);
+    EXPECT_NE(dynamic_cast<nerla::IBasicVideoRenderer*>(rendererOf(channel)), nullptr);
+    NerlaChannelInfo info{};
+    ASSERT_NE(Nerla_ChannelGetInfo(channel, &info), 0);
+    EXPECT_EQ(info.videoWidth, 640);
+    BitmapPtr frame(Nerla_ChannelGetBitmap(channel, 0));
+    expectPair(frame.get());
+    Nerla_StreamFree(channel);
+}
+
+// The stereoscopic renderer's presenter makes its GL device while the graph
+// is built: when it cannot, the channel still opens and shows its video.
+TEST_F(RendererTest, WithoutAGlDeviceTheChannelStillOpens) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
+        char filter[] = "--gtest_filter=RendererTest.DISABLED_WithoutGlTheGraphsOwnSinkStandsIn";
+        char disabled[] = "--gtest_also_run_disabled_tests";
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, filter, disabled, nullptr};
+        execve(self, argv, environ);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string printed;
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
+        printed.append(chunk, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
+    EXPECT_NE(printed.find("[  PASSED  ] 1 test."), std::string::npos) << printed;
 }
 
 TEST_F(RendererTest, Vmr9ShowsThePictureInTheWindow) {

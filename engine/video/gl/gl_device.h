@@ -3,6 +3,7 @@
 // (view changes build their programs there).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +24,10 @@ class GlDevice {
     GlDevice& operator=(const GlDevice&) = delete;
 
     const EglContext& drawing() const { return *drawing_; }
+    // A device whose context was lost (or whose objects could not be freed)
+    // is not handed on to another user.
+    void retire() { retired_.store(true); }
+    bool retired() const { return retired_.load(); }
     // Binds the drawing context to this thread with its default surface.
     bool makeCurrent() const { return drawing_->makeCurrent(); }
     bool isCurrent() const { return drawing_->isCurrent(); }
@@ -49,6 +54,7 @@ class GlDevice {
     // Lives as long as the device: ending one context of a share group while
     // another goes on drawing its programs stalls Mesa's llvmpipe.
     std::shared_ptr<EglContext> side_;
+    std::atomic<bool> retired_{false};
 };
 
 }  // namespace nerla

@@ -8,6 +8,7 @@
 
 #include "frame/log.h"
 #include "video/gl/egl_display.h"
+#include "video/gl/gl_device_pool.h"
 #include "video/presenter/device_window.h"
 #include "video/presenter/egl_window_surface.h"
 #include "video/presenter/presenter_thread.h"
@@ -85,18 +86,47 @@ bool deviceGone(EGLint error) {
 }  // namespace
 
 std::unique_ptr<CAllocator> CAllocator::create() {
+    std::unique_ptr<CAllocator> allocator = start();
+    if (!allocator || !allocator->deviceReady()) {
+        return nullptr;
+    }
+    return allocator;
+}
+
+std::unique_ptr<CAllocator> CAllocator::start() {
     std::unique_ptr<CAllocator> allocator(new CAllocator());
     allocator->thread_ = std::make_unique<PresenterThread>();
     if (!allocator->thread_->running()) {
         return nullptr;
     }
-    bool created = false;
-    allocator->onThread([&] { created = allocator->createDevice(); });
-    if (!created) {
-        GST_ERROR("the presenter has no GL device");
-        return nullptr;
-    }
+    // The X connection and the EGL contexts are made while the caller goes
+    // on building its pipeline.
+    CAllocator* self = allocator.get();
+    allocator->thread_->post([self] {
+        bool made = false;
+        try {
+            made = self->createDevice();
+        } catch (const std::exception& e) {
+            GST_ERROR("making the GL device failed: %s", e.what());
+        }
+        if (!made) {
+            GST_ERROR("the presenter has no GL device");
+        }
+        self->deviceMade_.set_value(made);
+    });
     return allocator;
+}
+
+bool CAllocator::deviceReady() {
+    return deviceTried_.get();
+}
+
+void CAllocator::Prepare(FrameFormat format) {
+    thread_->post([this, format] {
+        if (!format_ && device_.gl) {
+            scene_.Setup(device_.gl, format);
+        }
+    });
 }
 
 CAllocator::~CAllocator() {
@@ -122,11 +152,10 @@ bool CAllocator::createDevice() {
     if (connection_ && shared) {
         // The EGL display lives on the shared connection; window ids are the
         // server's, so the device window of this connection takes a surface there.
-        auto context = EglContext::createForWindows(EglDisplay::openX11(shared->display()));
-        auto gl = context ? GlDevice::create(context) : nullptr;
+        auto gl = GlDevicePool::forWindows(EglDisplay::openX11(shared->display()));
         EGLint visual = 0;
-        if (gl && eglGetConfigAttrib(context->display(), context->config(), EGL_NATIVE_VISUAL_ID,
-                                     &visual)) {
+        if (gl && eglGetConfigAttrib(gl->drawing().display(), gl->drawing().config(),
+                                     EGL_NATIVE_VISUAL_ID, &visual)) {
             device_.window = DeviceWindow::create(*connection_, static_cast<VisualID>(visual));
         }
         if (device_.window) {
@@ -141,7 +170,7 @@ bool CAllocator::createDevice() {
     }
     if (!device_.gl) {
         device_.window.reset();
-        device_.gl = GlDevice::createHeadless();
+        device_.gl = GlDevicePool::headless();
     }
     if (!device_.gl) {
         return false;
@@ -159,6 +188,9 @@ void CAllocator::releaseDevice() {
     // The window may be gone: the objects are freed with the context alone.
     device_.surface.reset();
     const bool bound = bind();
+    if (lost_ || !bound) {
+        device_.gl->retire();  // not handed on with what it may still hold
+    }
     if (!bound) {
         // Nothing current: the lost context's names are only forgotten.
         eglMakeCurrent(device_.gl->drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE,
@@ -283,11 +315,20 @@ bool CAllocator::PresentImage(GstBuffer* buffer) {
     // buffer in place, and waits until the frame is presented: preroll and
     // the kept frame hold as soon as this returns.
     bool readable = true;
-    onThread([&] { readable = presentFrame(buffer); });
+    onThread([&] { readable = presentFrame(buffer, true); });
     return readable;
 }
 
-bool CAllocator::presentFrame(GstBuffer* buffer) {
+bool CAllocator::PrerollImage(GstBuffer* buffer) {
+    if (!buffer) {
+        return false;
+    }
+    bool readable = true;
+    onThread([&] { readable = presentFrame(buffer, false); });
+    return readable;
+}
+
+bool CAllocator::presentFrame(GstBuffer* buffer, bool show) {
     if (lost_ || !device_.gl) {
         // This frame is skipped; the next one goes to the new device.
         releaseDevice();
@@ -308,8 +349,11 @@ bool CAllocator::presentFrame(GstBuffer* buffer) {
         return upload != Upload::Unreadable;
     }
     lastBuffer_.reset(gst_buffer_ref(buffer));
-    draw(nullptr);
-    present();
+    // Offscreen, nobody sees a held frame until a repaint or a grab draws it.
+    if (show || device_.surface) {
+        draw(nullptr);
+        present();
+    }
     hasFrame_ = true;
     frames_.fetch_add(1);
     return true;
@@ -383,6 +427,7 @@ void CAllocator::draw(const OffscreenTarget* into) {
     }
     glViewport(0, 0, width, height);
     overlay_.draw();
+    draws_.fetch_add(1);
 }
 
 void CAllocator::present() {
@@ -529,7 +574,13 @@ std::optional<CAllocator::Picture> CAllocator::GrabPresented() {
 }
 
 void CAllocator::setExposeHandler(std::function<void()> handler) {
-    onThread([&] { exposeHandler_ = std::move(handler); });
+    if (handler) {
+        thread_->post([this, handler = std::move(handler)]() mutable {
+            exposeHandler_ = std::move(handler);
+        });
+        return;
+    }
+    onThread([&] { exposeHandler_ = nullptr; });
 }
 
 NerlaWindow CAllocator::deviceWindow() {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,15 @@ class CAllocator {
 
     // Null when no GL device can be made.
     static std::unique_ptr<CAllocator> create();
+    // Starts making the GL device on the presenter's thread and returns at
+    // once (null only when the thread cannot start); requests wait for it.
+    static std::unique_ptr<CAllocator> start();
+    // Waits until the device is made; false when there is none.
+    bool deviceReady();
+    // Builds the scene's program for frames of `format` ahead of the caps,
+    // on the presenter's thread, unless caps came already: set up for what
+    // the medium most likely decodes to, the first frame compiles nothing.
+    void Prepare(FrameFormat format);
     ~CAllocator();
     CAllocator(const CAllocator&) = delete;
     CAllocator& operator=(const CAllocator&) = delete;
@@ -57,6 +67,10 @@ class CAllocator {
     // One frame: uploaded, drawn, presented and kept for repaints. False
     // only for a buffer that cannot be read; a lost device skips frames.
     bool PresentImage(GstBuffer* buffer);
+    // A frame held while paused: uploaded and kept like any other, drawn at
+    // once into a window; without one it is drawn when a repaint or a grab
+    // first asks for it.
+    bool PrerollImage(GstBuffer* buffer);
 
     // Application threads.
     // Draws the last frame again: kOk, kNoFrame before the first, kFailed.
@@ -92,6 +106,8 @@ class CAllocator {
     std::optional<Picture> GrabPresented();
 
     // Called on the presenter's thread when the target window was exposed.
+    // A handler is installed without waiting; an empty one is in place, and
+    // the old one no longer runs, when this returns.
     void setExposeHandler(std::function<void()> handler);
 
     const CPlaneScene& scene() const { return scene_; }
@@ -101,6 +117,8 @@ class CAllocator {
     NerlaWindow deviceWindow();
     bool presentsToWindow();
     uint64_t framesPresented() const { return frames_.load(); }
+    // Pictures drawn: presented frames, repaints and grabs.
+    uint64_t picturesDrawn() const { return draws_.load(); }
     uint64_t deviceResets() const { return resets_.load(); }
 
   private:
@@ -122,7 +140,8 @@ class CAllocator {
     void draw(const OffscreenTarget* into);
     // Presents what was drawn; notices a lost device.
     void present();
-    bool presentFrame(GstBuffer* buffer);
+    // `show`: drawn and presented even without a window.
+    bool presentFrame(GstBuffer* buffer, bool show);
     // Reads the buffer into the planes, paired as the current view wants.
     enum class Upload { Done, Unreadable, Refused };
     Upload uploadFrame(GstBuffer* buffer);
@@ -167,7 +186,11 @@ class CAllocator {
     std::atomic<int> videoWidth_{0};
     std::atomic<int> videoHeight_{0};
     std::atomic<uint64_t> frames_{0};
+    std::atomic<uint64_t> draws_{0};
     std::atomic<uint64_t> resets_{0};
+    // Whether the first device was made, answered once it was tried.
+    std::promise<bool> deviceMade_;
+    std::shared_future<bool> deviceTried_ = deviceMade_.get_future().share();
     // Last: ended first, after the device was released on it.
     std::unique_ptr<PresenterThread> thread_;
 };

@@ -49,9 +49,19 @@ void PresenterThread::runRequest(void (*call)(void*), void* callable) {
     }
     Request request{call, callable};
     std::unique_lock lock(lock_);
-    queue_.push_back(&request);
+    queue_.push_back(Entry{&request, {}});
     signal();
     answered_.wait(lock, [&] { return request.done; });
+}
+
+void PresenterThread::post(std::function<void()> task) {
+    if (!thread_.joinable() || onThread()) {
+        task();
+        return;
+    }
+    std::lock_guard lock(lock_);
+    queue_.push_back(Entry{nullptr, std::move(task)});
+    signal();
 }
 
 void PresenterThread::watch(int fd, std::function<void()> service) {
@@ -63,7 +73,7 @@ void PresenterThread::loop() {
     for (;;) {
         // Requests first, in order; each caller waits for its own.
         for (;;) {
-            Request* request = nullptr;
+            Entry entry;
             {
                 std::lock_guard lock(lock_);
                 if (queue_.empty()) {
@@ -72,19 +82,26 @@ void PresenterThread::loop() {
                     }
                     break;
                 }
-                request = queue_.front();
+                entry = std::move(queue_.front());
                 queue_.pop_front();
             }
             try {
-                request->call(request->callable);
+                if (entry.request) {
+                    entry.request->call(entry.request->callable);
+                } else {
+                    entry.task();
+                }
             } catch (const std::exception& e) {
                 GST_ERROR("presenter request failed: %s", e.what());
             } catch (...) {
                 GST_ERROR("presenter request failed");
             }
+            if (!entry.request) {
+                continue;
+            }
             {
                 std::lock_guard lock(lock_);
-                request->done = true;
+                entry.request->done = true;
             }
             answered_.notify_all();
         }

@@ -35,6 +35,9 @@ class PresenterThread {
                    const_cast<void*>(static_cast<const void*>(&task)));
     }
 
+    // Queues `task` and returns at once; requests after it wait for it.
+    void post(std::function<void()> task);
+
     // On the thread only: from now on `fd` (or none, -1) wakes the thread
     // when readable. `service` runs after every wake-up and every request,
     // before the thread sleeps again.
@@ -46,6 +49,11 @@ class PresenterThread {
         void* callable;
         bool done = false;
     };
+    // A caller's request it waits for, or a posted task.
+    struct Entry {
+        Request* request = nullptr;
+        std::function<void()> task;
+    };
     void runRequest(void (*call)(void*), void* callable);
     void loop();
     void signal() const;
@@ -53,7 +61,7 @@ class PresenterThread {
     int wake_ = -1;
     std::mutex lock_;
     std::condition_variable answered_;
-    std::deque<Request*> queue_;
+    std::deque<Entry> queue_;
     bool stopping_ = false;
     // Thread only.
     int watched_ = -1;

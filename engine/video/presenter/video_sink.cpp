@@ -100,6 +100,23 @@ static GstFlowReturn nerla_video_sink_show_frame(GstVideoSink* base, GstBuffer* 
     return GST_FLOW_OK;
 }
 
+// The frame a paused pipeline holds: kept, and drawn once it is shown.
+static GstFlowReturn nerla_video_sink_preroll(GstBaseSink* base, GstBuffer* buffer) {
+    gboolean show = TRUE;
+    g_object_get(base, "show-preroll-frame", &show, nullptr);
+    if (!show) {
+        return GST_FLOW_OK;
+    }
+    nerla::CAllocator* presenter = presenterOf(base);
+    if (!presenter) {
+        return GST_FLOW_ERROR;
+    }
+    if (!presenter->PrerollImage(buffer)) {
+        GST_ELEMENT_WARNING(base, STREAM, DECODE, ("frame cannot be read"), (nullptr));
+    }
+    return GST_FLOW_OK;
+}
+
 // A random-access GL upload wants no buffer pool of ours: system memory.
 static gboolean nerla_video_sink_propose_allocation(GstBaseSink*, GstQuery* query) {
     gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
@@ -149,7 +166,8 @@ static void nerla_video_sink_class_init(NerlaVideoSinkClass* klass) {
                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     g_object_class_install_property(
         objectClass, PROP_FRAMES,
-        g_param_spec_uint64("frames-presented", "Frames presented", "Frames drawn and presented", 0,
+        g_param_spec_uint64("frames-presented", "Frames presented",
+                            "Frames presented (one held while paused counts before it is drawn)", 0,
                             G_MAXUINT64, 0,
                             static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
     // The presented picture drawn again offscreen at the target's size (RGBA).
@@ -164,6 +182,7 @@ static void nerla_video_sink_class_init(NerlaVideoSinkClass* klass) {
     gst_element_class_add_static_pad_template(elementClass, &sinkTemplate);
     baseClass->set_caps = nerla_video_sink_set_caps;
     baseClass->propose_allocation = nerla_video_sink_propose_allocation;
+    baseClass->preroll = nerla_video_sink_preroll;
     videoClass->show_frame = nerla_video_sink_show_frame;
 }
 

@@ -42,6 +42,9 @@ class IVideoRenderer2 {
     // The pad decoded video is linked to; null when the renderer adopts the
     // graph's own video sink.
     virtual GstPad* sinkPad() = 0;
+    // Before decoded video is linked to it: waits until the renderer can
+    // draw (it may still be setting up); false when it never will.
+    virtual bool readyToRender() { return true; }
     // Takes the renderer's elements out of the pipeline.
     virtual void Destroy() = 0;
 };

@@ -53,8 +53,11 @@ bool IVMR9Renderer3D::AttachToGraph(RendererSite& channel, GstPad* upstream) {
     if (!pipeline || branch_.element()) {
         return false;
     }
-    presenter_ = CAllocator::create();
-    if (!presenter_) {
+    // The presenter makes its GL device while the channel builds its graph;
+    // an extra window's branch is linked at once and waits for it here.
+    presenter_ = CAllocator::start();
+    if (!presenter_ || (upstream && !presenter_->deviceReady())) {
+        presenter_.reset();
         return false;
     }
     GstElement* bin = makeVideoSinkBin(presenter_, kVideoSinkName, "Nerla Presenter");
@@ -75,8 +78,14 @@ bool IVMR9Renderer3D::AttachToGraph(RendererSite& channel, GstPad* upstream) {
                     GST_DEBUG_PAD_NAME(upstream));
     }
     presenter_->SetSourceLayout(sourceLayout(flags_));
+    // What decoders give most often.
+    presenter_->Prepare(FrameFormat::I420);
     GST_DEBUG("stereoscopic renderer attached, layout %d", static_cast<int>(sourceLayout(flags_)));
     return true;
+}
+
+bool IVMR9Renderer3D::readyToRender() {
+    return presenter_ && presenter_->deviceReady();
 }
 
 bool IVMR9Renderer3D::VerifyConnection(RendererSite& /*channel*/) {

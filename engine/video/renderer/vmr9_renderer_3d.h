@@ -35,6 +35,7 @@ class IVMR9Renderer3D final : public IVideoRenderer2 {
     bool VerifyConnection(RendererSite& channel) override;
     int32_t SetViewValue(int32_t value) override;
     GstPad* sinkPad() override { return branch_.sinkPad(); }
+    bool readyToRender() override;
     void Destroy() override;
 
     // The presenter (null before attaching or when it could not be made).
