@@ -99,18 +99,26 @@ void renderIntoFakesink(GstElement* decoder, GstPad* pad, gpointer pipeline) {
 
 // The video decoder decodebin3 puts in for the H.264 fixture: the stand-in
 // or the plain software decoder. Taken when decodebin3 adds it, whether or
-// not the pipeline goes on to preroll (decodebin3 of GStreamer 1.22 now and
-// then leaves a stream unlinked, which is not what this test is about).
+// not the pipeline goes on to preroll. The file is demuxed in front of
+// decodebin3, as the engine does: uridecodebin3 of GStreamer 1.22 now and then
+// stalls under load before it makes any decoder (3-5 runs in 100 of this test
+// while other builds ran), which is not what this test is about.
 std::string videoDecoderPicked() {
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* decoder = gst_element_factory_make("uridecodebin3", nullptr);
-    gchar* uri = gst_filename_to_uri(NERLA_FIXTURES "/video-only.mp4", nullptr);
-    g_object_set(decoder, "uri", uri, nullptr);
-    g_free(uri);
-    gst_bin_add(GST_BIN(pipeline), decoder);
+    gchar* location = g_strdup_printf("filesrc location=\"%s\" ! qtdemux ! decodebin3 name=decoder",
+                                      NERLA_FIXTURES "/video-only.mp4");
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(location, &error);
+    g_free(location);
+    if (!pipeline) {
+        std::string message = error ? error->message : "unknown";
+        g_clear_error(&error);
+        return "no pipeline: " + message;
+    }
+    GstElement* decoder = gst_bin_get_by_name(GST_BIN(pipeline), "decoder");
     MadeDecoder made;
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&MadeDecoder::onAdded), &made);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&renderIntoFakesink), pipeline);
+    gst_object_unref(decoder);
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     std::string picked;
     {
