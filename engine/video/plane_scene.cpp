@@ -18,6 +18,15 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr GLuint kPositionLocation = 0;
 constexpr GLuint kTexcoordLocation = 1;
 
+GlSampler linearSampler(GLint wrap) {
+    GlSampler sampler = GlSampler::create();
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_WRAP_T, wrap);
+    return sampler;
+}
+
 }  // namespace
 
 CPlaneScene::CPlaneScene(const ViewProgramTable& programs)
@@ -45,6 +54,7 @@ void CPlaneScene::releaseGpuLocked() {
         GST_WARNING("scene objects left to their device");
         gpu_.vertexBuffer.release();
         gpu_.sampler.release();
+        gpu_.pairSampler.release();
         gpu_.view.program.release();
         for (auto& [key, program] : gpu_.built) {
             program.program.release();
@@ -121,11 +131,8 @@ void CPlaneScene::createObjectsLocked() {
     if (glGetError() != GL_NO_ERROR) {
         gpu_.vertexBuffer.reset();
     }
-    gpu_.sampler = GlSampler::create();
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gpu_.sampler = linearSampler(GL_REPEAT);
+    gpu_.pairSampler = linearSampler(GL_CLAMP_TO_EDGE);
 }
 
 std::optional<std::string> CPlaneScene::applyViewLocked() {
@@ -333,10 +340,12 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     const ViewProgram& view = gpu_.view;
     if (view.program) {
         const int planes = frame->textures();
+        const GLuint sampler =
+            frame->pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
         for (int i = 0; i < planes; ++i) {
             glActiveTexture(GL_TEXTURE0 + i);
             glBindTexture(GL_TEXTURE_2D, frame->texture(i));
-            glBindSampler(i, gpu_.sampler.get());
+            glBindSampler(i, sampler);
         }
         glUseProgram(view.program.get());
         view.sampling.apply(*frame, colorControls_);

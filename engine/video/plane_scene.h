@@ -112,6 +112,8 @@ class CPlaneScene {
     struct GpuObjects {
         GlBuffer vertexBuffer;
         GlSampler sampler;
+        // Eye pairs carry their wrapped texels: clamped, the cheaper lookup.
+        GlSampler pairSampler;
         ViewProgram view;
         ProgramKey viewKey;
         // Programs built before for this device: going back to a view (or
