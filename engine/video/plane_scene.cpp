@@ -228,8 +228,24 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
         }
     }
     programBuilds_.fetch_add(1);
-    BuiltProgram built = buildProgram({quadVertexSource()},
-                                      {frameSamplingSource(kind), kEyeFactorDeclaration, source});
+    // A mix that is one matrix over the eyes is drawn as one over the texels.
+    std::optional<EyeMix> mix;
+    if (kind == SamplingKind::EyePairs) {
+        mix = probeEyeMix(source);
+    }
+    BuiltProgram built;
+    if (mix) {
+        built = buildProgram({foldedPairsVertexSource()}, {foldedPairsFragmentSource()});
+        if (!built.program) {
+            GST_WARNING("folded eye pairs do not build, the view's own program draws them: %s",
+                        built.log.c_str());
+            mix.reset();
+        }
+    }
+    if (!mix) {
+        built = buildProgram({quadVertexSource()},
+                             {frameSamplingSource(kind), kEyeFactorDeclaration, source});
+    }
     if (!built.program) {
         GST_WARNING("view mode %d does not compile: %s", mode_, built.log.c_str());
         return std::move(built.log);
@@ -238,9 +254,13 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
     into.stripes = glGetUniformLocation(built.program.get(), "stripes");
     into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorUniform);
     into.kind = kind;
+    into.mix = mix;
+    if (mix) {
+        into.folded.locate(built.program.get());
+    }
     into.program = std::move(built.program);
-    GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d", mode_, layout_, swap_,
-              eyeFactor_, static_cast<int>(kind));
+    GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d, folded %d", mode_,
+              layout_, swap_, eyeFactor_, static_cast<int>(kind), mix.has_value());
     return std::nullopt;
 }
 
@@ -349,6 +369,9 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
         }
         glUseProgram(view.program.get());
         view.sampling.apply(*frame, colorControls_);
+        if (view.mix) {
+            view.folded.apply(*view.mix, *frame, colorControls_);
+        }
         if (view.eyeFactor >= 0) {
             glUniform1f(view.eyeFactor, eyeFactor_);
         }
