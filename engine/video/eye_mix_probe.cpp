@@ -11,7 +11,6 @@
 #include "frame/log.h"
 #include "video/gl/gl_object.h"
 #include "video/program_builder.h"
-#include "video/view_programs.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 
@@ -64,6 +63,9 @@ std::string probeHead(size_t count) {
            "vec4 firstEye() { return probeFirst[probe]; }\n"
            "vec4 secondEye() { return probeSecond[probe]; }\n\n";
 }
+
+// Pairs are read at eye factor 1.
+constexpr std::string_view kProbeEyeFactor = "const float eyeFactor = 1.0;\n";
 
 // The output read back bit for bit.
 constexpr std::string_view kProbeMain =
@@ -167,7 +169,6 @@ std::vector<std::array<float, 4>> run(GLuint program, const std::vector<Probe>& 
     glUniform4fv(glGetUniformLocation(program, "probeFirst"), count, first.data());
     glUniform4fv(glGetUniformLocation(program, "probeSecond"), count, second.data());
     glUniform2fv(glGetUniformLocation(program, "probeAt"), count, at.data());
-    glUniform1f(glGetUniformLocation(program, kEyeFactorUniform), 1.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     std::vector<GLint> bits(list.size() * 4);
     glReadPixels(0, 0, count, 1, GL_RGBA_INTEGER, GL_INT, bits.data());
@@ -200,7 +201,7 @@ std::optional<EyeMix> probeEyeMix(std::string_view pairedText) {
     const std::vector<Probe> list = probes();
     const std::string head = probeHead(list.size());
     const BuiltProgram built =
-        buildProgram({kProbeVertex}, {head, kEyeFactorDeclaration, body, kProbeMain});
+        buildProgram({kProbeVertex}, {head, kProbeEyeFactor, body, kProbeMain});
     if (!built.program) {
         GST_DEBUG("view not probed: %s", built.log.c_str());
         return std::nullopt;

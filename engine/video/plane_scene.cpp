@@ -252,7 +252,7 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
     }
     into.sampling.locate(built.program.get());
     into.stripes = glGetUniformLocation(built.program.get(), "stripes");
-    into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorUniform);
+    into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorSetting);
     into.kind = kind;
     into.mix = mix;
     if (mix) {
