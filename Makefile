@@ -35,7 +35,13 @@ test-shuffle: build
 # The engine's tests once more under AddressSanitizer and UBSan: all of them
 # on the test session's display (windows, presenter, GL sinks), then those
 # with cases of their own without a display, headless.
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+# intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 (and LLVM up to
+# 16) takes a dynamic TLS block whose start lies 16 bytes into a page for a
+# glibc 2.19 one and reads a bogus range from before it; the leak checker's
+# tracer then dies at exit ("Tracer caught signal 11") after every test has
+# passed, depending only on where the heap put the block
+# (https://github.com/google/sanitizers/issues/1322). test_view_modes hits it.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 HEADLESS_CASES = test_attributes|test_desktop_utilities|test_open|test_presenter|test_video_renderers

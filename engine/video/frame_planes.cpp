@@ -95,32 +95,32 @@ int wrapped(int i, int n) {
 }
 
 // A plane of width x height texels of `Bytes` bytes as eye pairs (see
-// EyePairing), with the border texels: pair k holds both eyes' texel k - 1.
+// EyePairing), with the border texels: pair (k, j) holds both eyes' texel
+// (k - 1, j - 1), wrapped into the frame as the sampler's repeat would.
 template <int Bytes>
 void pairEyes(const PlaneData& plane, int width, int height, EyePairing pairing, uint8_t* out) {
-    auto row = [&](int y) { return plane.data + static_cast<ptrdiff_t>(y) * plane.stride; };
-    if (pairing == EyePairing::SideBySide) {
-        const int eye = width / 2;
-        const size_t outStride = static_cast<size_t>(eye + 2) * 2 * Bytes;
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* in = row(y);
-            uint8_t* to = out + y * outStride;
-            auto edge = [&](int k) {
-                interleaveTexels<Bytes>(in + wrapped(k - 1, width) * Bytes,
-                                        in + wrapped(eye + k - 1, width) * Bytes, 1,
-                                        to + static_cast<ptrdiff_t>(k) * 2 * Bytes);
-            };
-            edge(0);
-            interleaveTexels<Bytes>(in, in + eye * Bytes, eye, to + 2 * Bytes);
-            edge(eye + 1);
-        }
-        return;
-    }
-    const int eye = height / 2;
-    const size_t outStride = static_cast<size_t>(width) * 2 * Bytes;
-    for (int k = 0; k < eye + 2; ++k) {
-        interleaveTexels<Bytes>(row(wrapped(k - 1, height)), row(wrapped(eye + k - 1, height)),
-                                width, out + k * outStride);
+    auto row = [&](int y) {
+        return plane.data + static_cast<ptrdiff_t>(wrapped(y, height)) * plane.stride;
+    };
+    const bool sideBySide = pairing == EyePairing::SideBySide;
+    const int eyeWidth = sideBySide ? width / 2 : width;
+    const int eyeHeight = sideBySide ? height : height / 2;
+    // Where the second eye starts in the frame.
+    const int secondColumn = sideBySide ? eyeWidth : 0;
+    const int secondRow = sideBySide ? 0 : eyeHeight;
+    const size_t outStride = static_cast<size_t>(eyeWidth + 2) * 2 * Bytes;
+    for (int j = 0; j < eyeHeight + 2; ++j) {
+        const uint8_t* first = row(j - 1);
+        const uint8_t* second = row(secondRow + j - 1);
+        uint8_t* to = out + j * outStride;
+        auto edge = [&](int k) {
+            interleaveTexels<Bytes>(first + wrapped(k - 1, width) * Bytes,
+                                    second + wrapped(secondColumn + k - 1, width) * Bytes, 1,
+                                    to + static_cast<ptrdiff_t>(k) * 2 * Bytes);
+        };
+        edge(0);
+        interleaveTexels<Bytes>(first, second + secondColumn * Bytes, eyeWidth, to + 2 * Bytes);
+        edge(eyeWidth + 1);
     }
 }
 
@@ -142,20 +142,16 @@ bool FramePlanes::canPair(FrameFormat format, int width, int height, EyePairing 
 }
 
 std::array<float, 4> FramePlanes::pairMap(int texture) const {
-    const int divisor = texture == 0 ? 2 : 4;
-    switch (pairing_) {
-        case EyePairing::SideBySide: {
-            const float eye = static_cast<float>(width_ / divisor);
-            return {eye / (eye + 2.0f), 1.0f, 1.0f / (eye + 2.0f), 0.0f};
-        }
-        case EyePairing::TopBottom: {
-            const float eye = static_cast<float>(height_ / divisor);
-            return {1.0f, eye / (eye + 2.0f), 0.0f, 1.0f / (eye + 2.0f)};
-        }
-        case EyePairing::None:
-            break;
+    if (pairing_ == EyePairing::None) {
+        return {1.0f, 1.0f, 0.0f, 0.0f};
     }
-    return {1.0f, 1.0f, 0.0f, 0.0f};
+    // Each eye's texels, between a border texel on every side.
+    const int divisor = texture == 0 ? 1 : 2;
+    const bool sideBySide = pairing_ == EyePairing::SideBySide;
+    const float columns = static_cast<float>((sideBySide ? width_ / 2 : width_) / divisor);
+    const float rows = static_cast<float>((sideBySide ? height_ : height_ / 2) / divisor);
+    return {columns / (columns + 2.0f), rows / (rows + 2.0f), 1.0f / (columns + 2.0f),
+            1.0f / (rows + 2.0f)};
 }
 
 int FramePlanes::planeCount(FrameFormat format) {
@@ -215,10 +211,10 @@ bool FramePlanes::upload(FrameFormat format, int width, int height,
         const bool sideBySide = pairing == EyePairing::SideBySide;
         const int chromaWidth = width / 2;
         const int chromaHeight = height / 2;
-        shapes[0] = {sideBySide ? width / 2 + 2 : width, sideBySide ? height : height / 2 + 2, 2,
-                     GL_RG8, GL_RG};
-        shapes[1] = {sideBySide ? chromaWidth / 2 + 2 : chromaWidth,
-                     sideBySide ? chromaHeight : chromaHeight / 2 + 2, 4, GL_RGBA8, GL_RGBA};
+        shapes[0] = {(sideBySide ? width / 2 : width) + 2, (sideBySide ? height : height / 2) + 2,
+                     2, GL_RG8, GL_RG};
+        shapes[1] = {(sideBySide ? chromaWidth / 2 : chromaWidth) + 2,
+                     (sideBySide ? chromaHeight : chromaHeight / 2) + 2, 4, GL_RGBA8, GL_RGBA};
         luma_.resize(static_cast<size_t>(shapes[0].width) * shapes[0].height * 2);
         chroma_.resize(static_cast<size_t>(shapes[1].width) * shapes[1].height * 4);
         pairEyes<1>(sources[0], width, height, pairing, luma_.data());

@@ -28,9 +28,10 @@ enum class ColorRange { Video, Full };
 // Both eyes of a stereo frame in one texel: a view that reads the two eyes at
 // the same place in each (side by side or top/bottom, eye factor 1) fetches
 // each texel once. Luma becomes R: first eye, G: second; chroma RG: first
-// eye's U and V, BA: the second's. Each eye gets a border texel on both sides
-// of the paired axis holding what the sampler's repeat would fetch there
-// from the whole frame, so the picture is the same as from the plain planes.
+// eye's U and V, BA: the second's. Each eye gets a border texel on every side
+// holding what the sampler's repeat would fetch there from the whole frame,
+// so the picture is the same as from the plain planes and the pairs can be
+// sampled clamped to their edges.
 enum class EyePairing { None, SideBySide, TopBottom };
 
 struct PlaneData {

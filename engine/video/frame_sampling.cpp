@@ -10,9 +10,9 @@ namespace {
 #define HEAD                                                          \
     "#version 300 es\nprecision highp float;\nprecision highp int;\n" \
     "uniform highp sampler2D plane0;\n"
-#define FRAME                                                                              \
-    "uniform mat4 colorMatrix;  // texel to video-range RGB, colour controls included\n\n" \
-    "vec4 frame(vec2 c) {\n    return vec4((colorMatrix * vec4(fetch(c), 1.0)).rgb, 1.0);\n}\n\n"
+#define FRAME                                                                       \
+    "flat in mat4 texelToRgb;  // to video-range RGB, colour controls included\n\n" \
+    "vec4 frame(vec2 c) {\n    return vec4((texelToRgb * vec4(fetch(c), 1.0)).rgb, 1.0);\n}\n\n"
 
 constexpr char kSemiPlanar[] = HEAD
     "uniform highp sampler2D plane1;\n\n"
@@ -36,9 +36,9 @@ constexpr char kEyePairs[] = HEAD
     "                                 : vec3(lumaPair.g, chromaPair.ba);\n}\n\n" FRAME
     // Calls at the eyes' own coordinates skip the test above.
     "vec4 firstEye() {\n"
-    "    return vec4((colorMatrix * vec4(lumaPair.r, chromaPair.rg, 1.0)).rgb, 1.0);\n}\n\n"
+    "    return vec4((texelToRgb * vec4(lumaPair.r, chromaPair.rg, 1.0)).rgb, 1.0);\n}\n\n"
     "vec4 secondEye() {\n"
-    "    return vec4((colorMatrix * vec4(lumaPair.g, chromaPair.ba, 1.0)).rgb, 1.0);\n}\n\n";
+    "    return vec4((texelToRgb * vec4(lumaPair.g, chromaPair.ba, 1.0)).rgb, 1.0);\n}\n\n";
 
 constexpr std::string_view kMainOpening = "void main() {\n";
 // The calls the view programs make at each eye's coordinate (the second with

@@ -33,7 +33,8 @@ SamplingKind samplingKind(FrameFormat format);
 SamplingKind samplingKind(const FramePlanes& frame);
 
 // GLSL ES 3.00 text defining `vec4 frame(vec2 coordinate)`, starting with the
-// #version line.
+// #version line. It reads the colour matrix from quadVertexSource's
+// `texelToRgb`.
 std::string_view frameSamplingSource(SamplingKind kind);
 
 // The affine map from the fetched texel (Y, Cb, Cr or R, G, B, each 0..1) to

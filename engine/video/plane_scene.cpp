@@ -18,6 +18,15 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr GLuint kPositionLocation = 0;
 constexpr GLuint kTexcoordLocation = 1;
 
+GlSampler linearSampler(GLint wrap) {
+    GlSampler sampler = GlSampler::create();
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(sampler.get(), GL_TEXTURE_WRAP_T, wrap);
+    return sampler;
+}
+
 }  // namespace
 
 CPlaneScene::CPlaneScene(const ViewProgramTable& programs)
@@ -45,6 +54,7 @@ void CPlaneScene::releaseGpuLocked() {
         GST_WARNING("scene objects left to their device");
         gpu_.vertexBuffer.release();
         gpu_.sampler.release();
+        gpu_.pairSampler.release();
         gpu_.view.program.release();
         for (auto& [key, program] : gpu_.built) {
             program.program.release();
@@ -121,11 +131,8 @@ void CPlaneScene::createObjectsLocked() {
     if (glGetError() != GL_NO_ERROR) {
         gpu_.vertexBuffer.reset();
     }
-    gpu_.sampler = GlSampler::create();
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glSamplerParameteri(gpu_.sampler.get(), GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gpu_.sampler = linearSampler(GL_REPEAT);
+    gpu_.pairSampler = linearSampler(GL_CLAMP_TO_EDGE);
 }
 
 std::optional<std::string> CPlaneScene::applyViewLocked() {
@@ -221,19 +228,39 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
         }
     }
     programBuilds_.fetch_add(1);
-    BuiltProgram built = buildProgram({quadVertexSource()},
-                                      {frameSamplingSource(kind), kEyeFactorDeclaration, source});
+    // A mix that is one matrix over the eyes is drawn as one over the texels.
+    std::optional<EyeMix> mix;
+    if (kind == SamplingKind::EyePairs) {
+        mix = probeEyeMix(source);
+    }
+    BuiltProgram built;
+    if (mix) {
+        built = buildProgram({foldedPairsVertexSource()}, {foldedPairsFragmentSource()});
+        if (!built.program) {
+            GST_WARNING("folded eye pairs do not build, the view's own program draws them: %s",
+                        built.log.c_str());
+            mix.reset();
+        }
+    }
+    if (!mix) {
+        built = buildProgram({quadVertexSource()},
+                             {frameSamplingSource(kind), kEyeFactorDeclaration, source});
+    }
     if (!built.program) {
         GST_WARNING("view mode %d does not compile: %s", mode_, built.log.c_str());
         return std::move(built.log);
     }
     into.sampling.locate(built.program.get());
     into.stripes = glGetUniformLocation(built.program.get(), "stripes");
-    into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorUniform);
+    into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorSetting);
     into.kind = kind;
+    into.mix = mix;
+    if (mix) {
+        into.folded.locate(built.program.get());
+    }
     into.program = std::move(built.program);
-    GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d", mode_, layout_, swap_,
-              eyeFactor_, static_cast<int>(kind));
+    GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d, folded %d", mode_,
+              layout_, swap_, eyeFactor_, static_cast<int>(kind), mix.has_value());
     return std::nullopt;
 }
 
@@ -333,13 +360,18 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     const ViewProgram& view = gpu_.view;
     if (view.program) {
         const int planes = frame->textures();
+        const GLuint sampler =
+            frame->pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
         for (int i = 0; i < planes; ++i) {
             glActiveTexture(GL_TEXTURE0 + i);
             glBindTexture(GL_TEXTURE_2D, frame->texture(i));
-            glBindSampler(i, gpu_.sampler.get());
+            glBindSampler(i, sampler);
         }
         glUseProgram(view.program.get());
         view.sampling.apply(*frame, colorControls_);
+        if (view.mix) {
+            view.folded.apply(*view.mix, *frame, colorControls_);
+        }
         if (view.eyeFactor >= 0) {
             glUniform1f(view.eyeFactor, eyeFactor_);
         }

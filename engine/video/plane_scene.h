@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame/stream_flags.h"
+#include "video/folded_pairs.h"
 #include "video/frame_planes.h"
 #include "video/frame_sampling.h"
 #include "video/gl/gl_device.h"
@@ -99,6 +100,10 @@ class CPlaneScene {
         GLint stripes = -1;
         GLint eyeFactor = -1;
         SamplingKind kind = SamplingKind::SemiPlanar;
+        // Eye pairs of a view whose colour is affine in its eyes: the
+        // program is the folded one, drawing this mix.
+        std::optional<EyeMix> mix;
+        FoldedPairUniforms folded;
     };
     // Which program a view needs.
     struct ProgramKey {
@@ -112,6 +117,8 @@ class CPlaneScene {
     struct GpuObjects {
         GlBuffer vertexBuffer;
         GlSampler sampler;
+        // Eye pairs carry their wrapped texels: clamped, the cheaper lookup.
+        GlSampler pairSampler;
         ViewProgram view;
         ProgramKey viewKey;
         // Programs built before for this device: going back to a view (or

@@ -7,6 +7,8 @@ target_sources(nerla_video PRIVATE
   video/gl/gl_device_pool.cpp
   video/frame_planes.cpp
   video/frame_sampling.cpp
+  video/eye_mix_probe.cpp
+  video/folded_pairs.cpp
   video/view_programs.cpp
   video/program_builder.cpp
   video/plane_scene.cpp)

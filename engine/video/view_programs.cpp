@@ -200,10 +200,16 @@ constexpr ViewProgramTable kStored = {
 constexpr std::string_view kQuadVertex = R"(#version 300 es
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 texcoord;
+uniform mat4 colorMatrix;
+uniform float eyeFactorSetting;
 out vec2 tex;
+flat out mat4 texelToRgb;
+flat out float eyeFactor;
 
 void main() {
     tex = texcoord;
+    texelToRgb = colorMatrix;
+    eyeFactor = eyeFactorSetting;
     gl_Position = vec4(position, 1.0);
 }
 )";

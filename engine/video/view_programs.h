@@ -32,17 +32,23 @@ const ViewProgramTable& storedViewPrograms();
 // The anaglyph modes, whose texts carry the eye-factor placeholder.
 bool usesEyeFactor(int mode);
 
-// The uniform the eye factor is read from, declared by kEyeFactorDeclaration
-// (put in front of the text); a new factor changes no program.
+// The name the texts read the eye factor by, declared by
+// kEyeFactorDeclaration (put in front of the text) as the vertex stage's
+// flat varying; the program takes it in the vertex stage's uniform
+// kEyeFactorSetting, so a new factor changes no program.
 inline constexpr const char* kEyeFactorUniform = "eyeFactor";
-inline constexpr std::string_view kEyeFactorDeclaration = "uniform float eyeFactor;\n";
+inline constexpr std::string_view kEyeFactorDeclaration = "flat in float eyeFactor;\n";
+inline constexpr const char* kEyeFactorSetting = "eyeFactorSetting";
 
 // A copy of `text` with the first placeholder replaced by a space and the
 // eye factor's uniform.
 std::string withEyeFactorUniform(std::string_view text);
 
 // The vertex stage shared by all view programs: clip-space position at
-// location 0, texture coordinate at location 1, passed on as `tex`.
+// location 0, texture coordinate at location 1, passed on as `tex`. It hands
+// the per-draw values to the fragments as flat varyings, set once per
+// primitive instead of read per fragment: the eye factor and the frame
+// sampling's colour matrix (uniform `colorMatrix`, varying `texelToRgb`).
 std::string_view quadVertexSource();
 
 }  // namespace nerla

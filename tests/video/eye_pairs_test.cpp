@@ -72,39 +72,68 @@ std::string describe(const Case& c) {
     return out.str();
 }
 
-class EyePairsTest : public GlTest, public ::testing::WithParamInterface<Case> {};
+// The largest channel difference between two drawings of `width` columns,
+// and where.
+std::string worstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
+                            int width, int& worst) {
+    worst = got.size() == want.size() ? 0 : 255;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        const int difference = std::abs(got[i] - want[i]);
+        if (difference > worst) {
+            worst = difference;
+            worstAt = i / 4;
+        }
+    }
+    std::ostringstream where;
+    where << "at (" << worstAt % width << ", " << worstAt / width << ")";
+    return where.str();
+}
+
+class PairsFixture : public GlTest {
+  protected:
+    // Draws the frame plain and paired through `scene`, whose view must take
+    // pairs; the worst difference goes to `worst`.
+    std::string comparePlainAndPaired(CPlaneScene& scene, FrameFormat format, int layout,
+                                      int targetWidth, int targetHeight, int& worst,
+                                      ColorMatrix matrix = ColorMatrix::Bt709,
+                                      ColorRange range = ColorRange::Video) {
+        worst = 255;
+        const EyePairing pairing = scene.eyePairing(format, kWidth, kHeight);
+        if (pairing != (layout == 1 ? EyePairing::SideBySide : EyePairing::TopBottom)) {
+            return "the view does not take pairs";
+        }
+        const YuvFrame source;
+        FramePlanes plain;
+        FramePlanes paired;
+        if (!source.upload(plain, format, EyePairing::None) ||
+            !source.upload(paired, format, pairing) || paired.pairing() != pairing) {
+            return "upload failed";
+        }
+        for (FramePlanes* planes : {&plain, &paired}) {
+            planes->setColorMatrix(matrix);
+            planes->setColorRange(range);
+        }
+        const OffscreenTarget out = target(targetWidth, targetHeight);
+        const std::vector<uint8_t> want = draw(scene, plain, out);
+        const std::vector<uint8_t> got = draw(scene, paired, out);
+        return worstDifference(got, want, targetWidth, worst);
+    }
+};
+
+class EyePairsTest : public PairsFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(EyePairsTest, SamePictureAsThePlainPlanes) {
     const Case c = GetParam();
-    const YuvFrame source;
     CPlaneScene scene;
     scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
     ASSERT_EQ(scene.Setup(device_, c.format), CPlaneScene::Status::Ok);
     scene.SelectView(c.mode);
     scene.SelectView(c.swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
-    const EyePairing pairing = scene.eyePairing(c.format, kWidth, kHeight);
-    ASSERT_EQ(pairing, c.layout == 1 ? EyePairing::SideBySide : EyePairing::TopBottom);
-
-    FramePlanes plain;
-    FramePlanes paired;
-    ASSERT_TRUE(source.upload(plain, c.format, EyePairing::None));
-    ASSERT_TRUE(source.upload(paired, c.format, pairing));
-    EXPECT_EQ(paired.pairing(), pairing);
-    const OffscreenTarget out = target(c.targetWidth, c.targetHeight);
-    const std::vector<uint8_t> want = draw(scene, plain, out);
-    const std::vector<uint8_t> got = draw(scene, paired, out);
-    ASSERT_EQ(got.size(), want.size());
     int worst = 0;
-    int worstAt = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        const int difference = std::abs(got[i] - want[i]);
-        if (difference > worst) {
-            worst = difference;
-            worstAt = static_cast<int>(i / 4);
-        }
-    }
-    EXPECT_LE(worst, 1) << "at (" << worstAt % c.targetWidth << ", " << worstAt / c.targetWidth
-                        << ")";
+    const std::string where =
+        comparePlainAndPaired(scene, c.format, c.layout, c.targetWidth, c.targetHeight, worst);
+    EXPECT_LE(worst, 1) << where;
 }
 
 std::vector<Case> pairedViews() {
@@ -205,6 +234,55 @@ TEST_F(GlTest, PairedPlanesAfterTheViewChangedAreRefused) {
     EXPECT_EQ(scene.DrawFrame(device_.get(), &planes), CPlaneScene::Status::WrongPlanes);
     ASSERT_TRUE(source.upload(planes, FrameFormat::I420, EyePairing::None));
     EXPECT_EQ(scene.DrawFrame(device_.get(), &planes), CPlaneScene::Status::Ok);
+}
+
+// Pairs take the frame's colour matrix and range and the colour controls
+// the same way as the plain planes.
+TEST_F(PairsFixture, SamePictureUnderEveryColourSetting) {
+    const struct {
+        ColorMatrix matrix;
+        ColorRange range;
+        ColorControls controls;
+    } settings[] = {
+        {ColorMatrix::Bt601, ColorRange::Video, {12.0f, 1.15f, 20.0f, 1.3f}},
+        {ColorMatrix::Bt2020, ColorRange::Full, {-8.0f, 0.9f, -35.0f, 0.6f}},
+        {ColorMatrix::Bt709, ColorRange::Full, {}},
+    };
+    for (int layout : {1, 2}) {
+        for (int mode : {2, 11}) {
+            for (const auto& s : settings) {
+                CPlaneScene scene;
+                scene.SetSourceLayout(static_cast<SourceLayout>(layout));
+                ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
+                scene.SelectView(mode);
+                scene.SetColorControls(s.controls);
+                int worst = 0;
+                const std::string where = comparePlainAndPaired(scene, FrameFormat::I420, layout,
+                                                                80, 48, worst, s.matrix, s.range);
+                EXPECT_LE(worst, 1) << "layout " << layout << " mode " << mode << " matrix "
+                                    << static_cast<int>(s.matrix) << " range "
+                                    << static_cast<int>(s.range) << ": " << where;
+            }
+        }
+    }
+}
+
+// A view whose colour is not one affine map of its eyes keeps its own
+// program for the pairs.
+TEST_F(PairsFixture, AViewThatIsNotOneMapDrawsPairsThroughItsOwnProgram) {
+    ViewProgramTable table = storedViewPrograms();
+    table.swapClear[0][11] =
+        "in vec2 tex;\nout vec4 color;\n\nvoid main() {\n"
+        "    vec4 l = frame(vec2(0.5 * tex.x, tex.y));\n"
+        "    vec4 r = frame(vec2(0.5 * tex.x *_The_Value_Of_A_Is_Set_Here_ + 0.5, tex.y));\n"
+        "    color = vec4(max(l.rgb, r.rgb), 1.0);\n}\n";
+    CPlaneScene scene(table);
+    scene.SetSourceLayout(SourceLayout::SideBySide);
+    ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
+    scene.SelectView(11);
+    int worst = 0;
+    const std::string where = comparePlainAndPaired(scene, FrameFormat::I420, 1, 80, 48, worst);
+    EXPECT_LE(worst, 1) << where;
 }
 
 }  // namespace
