@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_case.h"
 #include "nerla.h"
 #include "wait_until.h"
 
@@ -389,41 +390,19 @@ TEST(NoSoundServer, DISABLED_DefaultAndNullRenderersStillPlay) {
 // Nothing reaches the terminal from the libraries behind the sound: the
 // child's standard error stays empty.
 TEST_F(AudioDevices, WithoutASoundServer) {
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
     char marker[] = "/tmp/nerla-no-sound-server.XXXXXX";
     const int fd = mkstemp(marker);
     ASSERT_GE(fd, 0);
     close(fd);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(err[1], STDERR_FILENO);
-        close(err[0]);
-        close(err[1]);
-        setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
-        setenv("NERLA_TEST_NO_SOUND_SERVER", marker, 1);
-        unsetenv("GST_DEBUG");
-        char filter[] = "--gtest_filter=NoSoundServer.DISABLED_DefaultAndNullRenderersStillPlay";
-        char disabled[] = "--gtest_also_run_disabled_tests";
-        char self[] = "/proc/self/exe";
-        char* argv[] = {self, filter, disabled, nullptr};
-        execve(self, argv, environ);
-        _exit(127);
-    }
-    close(err[1]);
-    std::string printed;
-    char chunk[4096];
-    ssize_t n = 0;
-    while ((n = read(err[0], chunk, sizeof chunk)) > 0) {
-        printed.append(chunk, static_cast<size_t>(n));
-    }
-    close(err[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(printed, "");
+    const testchild::Outcome child = testchild::runCase(
+        "NoSoundServer.DISABLED_DefaultAndNullRenderersStillPlay", STDERR_FILENO, [&] {
+            setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+            setenv("NERLA_TEST_NO_SOUND_SERVER", marker, 1);
+            unsetenv("GST_DEBUG");
+        });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.printed, "");
     // The filter matched the test and it ran to its end.
     char text[8] = {};
     std::FILE* file = std::fopen(marker, "r");

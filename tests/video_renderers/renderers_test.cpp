@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "child_case.h"
 #include "error_preset.h"
 #include "renderer_fixture.h"
 #include "video/renderer/basic_video_renderer.h"
@@ -114,35 +115,12 @@ TEST_F(RendererTest, DISABLED_WithoutGlTheGraphsOwnSinkStandsIn) {
 // The stereoscopic renderer's presenter makes its GL device while the graph
 // is built: when it cannot, the channel still opens and shows its video.
 TEST_F(RendererTest, WithoutAGlDeviceTheChannelStillOpens) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
-        char filter[] = "--gtest_filter=RendererTest.DISABLED_WithoutGlTheGraphsOwnSinkStandsIn";
-        char disabled[] = "--gtest_also_run_disabled_tests";
-        char self[] = "/proc/self/exe";
-        char* argv[] = {self, filter, disabled, nullptr};
-        execve(self, argv, environ);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string printed;
-    char chunk[4096];
-    ssize_t n = 0;
-    while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
-        printed.append(chunk, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
-    EXPECT_NE(printed.find("[  PASSED  ] 1 test."), std::string::npos) << printed;
+    const testchild::Outcome child = testchild::runCase(
+        "RendererTest.DISABLED_WithoutGlTheGraphsOwnSinkStandsIn", STDOUT_FILENO,
+        [] { setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1); });
+    ASSERT_TRUE(child.exited) << child.printed;
+    EXPECT_EQ(child.status, 0) << child.printed;
+    EXPECT_NE(child.printed.find("[  PASSED  ] 1 test."), std::string::npos) << child.printed;
 }
 
 TEST_F(RendererTest, Vmr9ShowsThePictureInTheWindow) {

@@ -308,23 +308,22 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
 }
 
 bool CAllocator::PresentImage(GstBuffer* buffer) {
+    return takeFrame(buffer, true);
+}
+
+bool CAllocator::PrerollImage(GstBuffer* buffer) {
+    return takeFrame(buffer, false);
+}
+
+bool CAllocator::takeFrame(GstBuffer* buffer, bool show) {
     if (!buffer) {
         return false;
     }
     // The streaming thread keeps its reference while the presenter reads the
-    // buffer in place, and waits until the frame is presented: preroll and
-    // the kept frame hold as soon as this returns.
+    // buffer in place, and waits until the frame is taken: preroll and the
+    // kept frame hold as soon as this returns.
     bool readable = true;
-    onThread([&] { readable = presentFrame(buffer, true); });
-    return readable;
-}
-
-bool CAllocator::PrerollImage(GstBuffer* buffer) {
-    if (!buffer) {
-        return false;
-    }
-    bool readable = true;
-    onThread([&] { readable = presentFrame(buffer, false); });
+    onThread([&] { readable = presentFrame(buffer, show); });
     return readable;
 }
 

@@ -140,6 +140,8 @@ class CAllocator {
     void draw(const OffscreenTarget* into);
     // Presents what was drawn; notices a lost device.
     void present();
+    // Hands a frame to the presenter's thread and waits for it.
+    bool takeFrame(GstBuffer* buffer, bool show);
     // `show`: drawn and presented even without a window.
     bool presentFrame(GstBuffer* buffer, bool show);
     // Reads the buffer into the planes, paired as the current view wants.

@@ -89,32 +89,28 @@ static gboolean nerla_video_sink_set_caps(GstBaseSink* base, GstCaps* caps) {
     return presenter->InitializeDevice(info) ? TRUE : FALSE;
 }
 
-static GstFlowReturn nerla_video_sink_show_frame(GstVideoSink* base, GstBuffer* buffer) {
+// A frame to show now, or (`held`) the one a paused pipeline holds: kept,
+// and drawn once it is shown.
+static GstFlowReturn handToPresenter(GstBaseSink* base, GstBuffer* buffer, bool held) {
     nerla::CAllocator* presenter = presenterOf(base);
     if (!presenter) {
         return GST_FLOW_ERROR;
     }
-    if (!presenter->PresentImage(buffer)) {
+    const bool readable = held ? presenter->PrerollImage(buffer) : presenter->PresentImage(buffer);
+    if (!readable) {
         GST_ELEMENT_WARNING(base, STREAM, DECODE, ("frame cannot be read"), (nullptr));
     }
     return GST_FLOW_OK;
 }
 
-// The frame a paused pipeline holds: kept, and drawn once it is shown.
+static GstFlowReturn nerla_video_sink_show_frame(GstVideoSink* base, GstBuffer* buffer) {
+    return handToPresenter(GST_BASE_SINK(base), buffer, false);
+}
+
 static GstFlowReturn nerla_video_sink_preroll(GstBaseSink* base, GstBuffer* buffer) {
     gboolean show = TRUE;
     g_object_get(base, "show-preroll-frame", &show, nullptr);
-    if (!show) {
-        return GST_FLOW_OK;
-    }
-    nerla::CAllocator* presenter = presenterOf(base);
-    if (!presenter) {
-        return GST_FLOW_ERROR;
-    }
-    if (!presenter->PrerollImage(buffer)) {
-        GST_ELEMENT_WARNING(base, STREAM, DECODE, ("frame cannot be read"), (nullptr));
-    }
-    return GST_FLOW_OK;
+    return show ? handToPresenter(base, buffer, true) : GST_FLOW_OK;
 }
 
 // A random-access GL upload wants no buffer pool of ours: system memory.
