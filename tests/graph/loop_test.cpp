@@ -1,7 +1,7 @@
 // A looping channel played through twenty ends in a row: every end is
 // reported, at the same position, and playback goes on from the start. The
-// clip has no sound, so the run rests on the loop alone: under load the
-// desktop audio sink has been seen to keep its clock stopped after a restart.
+// clip has no sound, so the run rests on the loop alone; replays with sound
+// have a test of their own (replay_sound_test.cpp).
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -130,9 +130,8 @@ TEST_F(SyncEvents, EndOfStreamWithAndWithoutLoop) {
         int32_t state;
         bool rewound;
     };
-    // Looping uses a clip without sound: with sound, a replay after an end
-    // now and then never starts (the sink's clock stays stopped), a known
-    // engine fault still to be found at its cause.
+    // Looping uses a clip without sound; replays with sound have a test of
+    // their own (replay_sound_test.cpp).
     const Case cases[] = {
         {0, NERLA_STATE_STOPPED, false},
         {NERLA_FLAG_LOOP, NERLA_STATE_PLAYING, true},
@@ -338,8 +337,7 @@ TEST_F(SyncEvents, FreedFromInsideTheEndCallback) {
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
 }
 
-// Replaying after an end uses a clip without sound: the test session's sound
-// server now and then keeps a sink's clock stopped after an end of stream.
+// Replaying after an end uses a clip without sound, as the looping case.
 TEST_F(SyncEvents, SeekWhileTheEndIsQueued) {
     const NerlaHandle channel = open("video-only.mp4");
     ASSERT_NE(channel, 0u);
