@@ -15,7 +15,9 @@ class Feed : public std::enable_shared_from_this<Feed> {
   public:
     // The decoder is held weakly: it holds the feed through its signals
     // and the probes on its parser's pads.
-    explicit Feed(GstElement* decoder) { g_weak_ref_init(&decoder_, decoder); }
+    Feed(GstElement* decoder, bool demuxed) : demuxed_(demuxed) {
+        g_weak_ref_init(&decoder_, decoder);
+    }
     ~Feed() { g_weak_ref_clear(&decoder_); }
     Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
@@ -23,7 +25,7 @@ class Feed : public std::enable_shared_from_this<Feed> {
     // Links a pad of the source to the decoder. A demuxing source's pads
     // are the streams; a byte stream is watched where decodebin3's own
     // parsebin splits it.
-    void link(GstPad* pad, bool demuxed) {
+    void link(GstPad* pad) {
         GstPtr<GstElement> decoder(liveDecoder());
         if (!decoder) {
             return;
@@ -37,7 +39,7 @@ class Feed : public std::enable_shared_from_this<Feed> {
             return;
         }
         // Watched before linking: nothing passes unseen.
-        if (demuxed) {
+        if (demuxed_) {
             watch(pad);
         }
         if (gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK) {
@@ -109,6 +111,7 @@ class Feed : public std::enable_shared_from_this<Feed> {
         gst_element_post_message(decoder.get(), message);
     }
 
+    const bool demuxed_;
     GWeakRef decoder_;
     std::mutex lock_;
     unsigned streams_ = 0;
@@ -123,13 +126,10 @@ void releaseFeed(gpointer feed, GClosure* /*closure*/) {
     Feed::release(feed);
 }
 
-void onSourcePad(GstElement* source, GstPad* pad, gpointer feed) {
-    if (!GST_PAD_IS_SRC(pad)) {
-        return;
+void onSourcePad(GstElement* /*source*/, GstPad* pad, gpointer feed) {
+    if (GST_PAD_IS_SRC(pad)) {
+        (*static_cast<FeedRef*>(feed))->link(pad);
     }
-    gboolean demuxed = FALSE;
-    g_object_get(source, "parse-streams", &demuxed, nullptr);
-    (*static_cast<FeedRef*>(feed))->link(pad, demuxed != FALSE);
 }
 
 // Watched inside parsebin, on the pad its ghost pad shows: decodebin3's own
@@ -156,11 +156,15 @@ void onDecoderElement(GstBin* /*decoder*/, GstElement* element, gpointer feed) {
 }  // namespace
 
 void feedDecoder(GstElement* source, GstElement* decoder) {
-    const auto feed = std::make_shared<Feed>(decoder);
+    gboolean demuxed = FALSE;
+    g_object_get(source, "parse-streams", &demuxed, nullptr);
+    const auto feed = std::make_shared<Feed>(decoder, demuxed != FALSE);
     g_signal_connect_data(source, "pad-added", G_CALLBACK(&onSourcePad), new FeedRef(feed),
                           &releaseFeed, static_cast<GConnectFlags>(0));
-    g_signal_connect_data(decoder, "element-added", G_CALLBACK(&onDecoderElement),
-                          new FeedRef(feed), &releaseFeed, static_cast<GConnectFlags>(0));
+    if (!demuxed) {
+        g_signal_connect_data(decoder, "element-added", G_CALLBACK(&onDecoderElement),
+                              new FeedRef(feed), &releaseFeed, static_cast<GConnectFlags>(0));
+    }
 }
 
 }  // namespace nerla

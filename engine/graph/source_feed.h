@@ -7,9 +7,9 @@
 // drops the end of a parsebin stream not linked yet (parse_chain_output_probe
 // in gstdecodebin3-parse.c, "No peer, what should we do ?"; still so in later
 // sources), exposes nothing and posts neither an error nor an end of stream,
-// so the pipeline never prerolls. No upstream report found as of 2026-12-13. The feed sees every
-// stream's end on its own links and, when none of them carried a buffer, posts a stream error from
-// the decoder at once.
+// so the pipeline never prerolls. No upstream report found as of 2026-12-13.
+// The feed sees every stream's end and, when none of them carried a buffer,
+// posts a stream error from the decoder at once.
 #pragma once
 
 #include <gst/gst.h>
@@ -17,7 +17,8 @@
 namespace nerla {
 
 // Links what `source` exposes, now and later, to `decoder` and watches the
-// streams; both are in the same bin. The watch lives with both.
+// streams; both are in the same bin, and `source`'s "parse-streams" is set.
+// The watch lives with both.
 void feedDecoder(GstElement* source, GstElement* decoder);
 
 }  // namespace nerla
