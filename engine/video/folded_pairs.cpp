@@ -98,11 +98,8 @@ void FoldedPairUniforms::locate(GLuint program) {
     weights_ = glGetUniformLocation(program, "weights");
 }
 
-void FoldedPairUniforms::apply(const EyeMix& mix, const FramePlanes& frame,
-                               const ColorControls& controls) const {
-    const FoldedWeights folded =
-        foldWeights(mix, frameColorMatrix(samplingKind(frame.format()), frame.colorMatrix(),
-                                          frame.colorRange(), controls));
+void FoldedPairUniforms::apply(const EyeMix& mix, const std::array<float, 16>& colorMatrix) const {
+    const FoldedWeights folded = foldWeights(mix, colorMatrix);
     glUniform4fv(weights_, static_cast<GLsizei>(folded.size() / 4), folded.data());
 }
 

@@ -33,8 +33,9 @@ FoldedWeights foldWeights(const EyeMix& mix, const std::array<float, 16>& colorM
 class FoldedPairUniforms {
   public:
     void locate(GLuint program);
-    // Sets this frame's weights on the program in use.
-    void apply(const EyeMix& mix, const FramePlanes& frame, const ColorControls& controls) const;
+    // Sets this frame's weights on the program in use; `colorMatrix` is the
+    // frame's frameColorMatrix.
+    void apply(const EyeMix& mix, const std::array<float, 16>& colorMatrix) const;
 
   private:
     GLint weights_ = -1;

@@ -220,10 +220,9 @@ void FrameSamplingUniforms::locate(GLuint program) {
     eyeAxis_ = glGetUniformLocation(program, "eyeAxis");
 }
 
-void FrameSamplingUniforms::apply(const FramePlanes& frame, const ColorControls& controls) const {
-    const std::array<float, 16> matrix = frameColorMatrix(
-        samplingKind(frame.format()), frame.colorMatrix(), frame.colorRange(), controls);
-    glUniformMatrix4fv(colorMatrix_, 1, GL_FALSE, matrix.data());
+void FrameSamplingUniforms::apply(const FramePlanes& frame,
+                                  const std::array<float, 16>& colorMatrix) const {
+    glUniformMatrix4fv(colorMatrix_, 1, GL_FALSE, colorMatrix.data());
     if (lumaMap_ >= 0) {
         glUniform4fv(lumaMap_, 1, frame.pairMap(0).data());
         glUniform4fv(chromaMap_, 1, frame.pairMap(1).data());

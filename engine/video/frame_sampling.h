@@ -54,8 +54,9 @@ class FrameSamplingUniforms {
     // Looks the uniforms up and points the plane samplers at texture units
     // 0..2; uses `program` on the current context.
     void locate(GLuint program);
-    // Sets the per-frame values on the program in use.
-    void apply(const FramePlanes& frame, const ColorControls& controls) const;
+    // Sets the per-frame values on the program in use; `colorMatrix` is the
+    // frame's frameColorMatrix.
+    void apply(const FramePlanes& frame, const std::array<float, 16>& colorMatrix) const;
 
   private:
     GLint colorMatrix_ = -1;

@@ -368,9 +368,12 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
             glBindSampler(i, sampler);
         }
         glUseProgram(view.program.get());
-        view.sampling.apply(*frame, colorControls_);
+        const std::array<float, 16> colorMatrix =
+            frameColorMatrix(samplingKind(frame->format()), frame->colorMatrix(),
+                             frame->colorRange(), colorControls_);
+        view.sampling.apply(*frame, colorMatrix);
         if (view.mix) {
-            view.folded.apply(*view.mix, *frame, colorControls_);
+            view.folded.apply(*view.mix, colorMatrix);
         }
         if (view.eyeFactor >= 0) {
             glUniform1f(view.eyeFactor, eyeFactor_);
