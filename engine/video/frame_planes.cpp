@@ -154,6 +154,16 @@ std::array<float, 4> FramePlanes::pairMap(int texture) const {
             1.0f / (rows + 2.0f)};
 }
 
+TexelPlane FramePlanes::pairedTexels(int texture) const {
+    if (pairing_ == EyePairing::None) {
+        return {};
+    }
+    const auto [width, height] = pairedSizes_[texture == 0 ? 0 : 1];
+    const int bytes = texture == 0 ? 2 : 4;
+    const std::vector<uint8_t>& texels = texture == 0 ? luma_ : chroma_;
+    return {texels.data(), width * bytes, width, height};
+}
+
 int FramePlanes::planeCount(FrameFormat format) {
     switch (format) {
         case FrameFormat::I420:
@@ -217,6 +227,7 @@ bool FramePlanes::upload(FrameFormat format, int width, int height,
                      (sideBySide ? chromaHeight : chromaHeight / 2) + 2, 4, GL_RGBA8, GL_RGBA};
         luma_.resize(static_cast<size_t>(shapes[0].width) * shapes[0].height * 2);
         chroma_.resize(static_cast<size_t>(shapes[1].width) * shapes[1].height * 4);
+        pairedSizes_ = {{{shapes[0].width, shapes[0].height}, {shapes[1].width, shapes[1].height}}};
         pairEyes<1>(sources[0], width, height, pairing, luma_.data());
         pairEyes<2>(sources[1], chromaWidth, chromaHeight, pairing, chroma_.data());
         sources[0] = {luma_.data(), shapes[0].width * 2};

@@ -39,6 +39,14 @@ struct PlaneData {
     int stride = 0;  // bytes from one row to the next
 };
 
+// Texels in memory, top row first.
+struct TexelPlane {
+    const uint8_t* data = nullptr;
+    int stride = 0;  // bytes from one row to the next
+    int width = 0;
+    int height = 0;
+};
+
 class FramePlanes {
   public:
     static int planeCount(FrameFormat format);
@@ -66,6 +74,9 @@ class FramePlanes {
     // Paired frames: the map from the view's texture coordinate t to the
     // texture's, t * (x, y) + (z, w), for texture 0 (luma) and 1 (chroma).
     std::array<float, 4> pairMap(int texture) const;
+    // Paired frames: texture 0's or 1's texels as uploaded, kept until the
+    // next upload; empty for other frames.
+    TexelPlane pairedTexels(int texture) const;
     int width() const { return width_; }
     int height() const { return height_; }
     // Textures to bind: Y and UV for I420 and NV12, one for RGB.
@@ -84,7 +95,8 @@ class FramePlanes {
     // kept between frames.
     std::vector<uint8_t> chroma_;
     std::vector<uint8_t> luma_;
-    std::vector<uint8_t> interleaved_;  // I420 chroma on its way to pairs
+    std::array<std::array<int, 2>, 2> pairedSizes_{};  // texels of luma_ and chroma_
+    std::vector<uint8_t> interleaved_;                 // I420 chroma on its way to pairs
 };
 
 }  // namespace nerla

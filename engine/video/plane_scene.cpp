@@ -56,6 +56,7 @@ void CPlaneScene::releaseGpuLocked() {
         gpu_.sampler.release();
         gpu_.pairSampler.release();
         gpu_.view.program.release();
+        gpu_.pictureCopy.abandon();
         for (auto& [key, program] : gpu_.built) {
             program.program.release();
         }
@@ -359,29 +360,34 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
 
     const ViewProgram& view = gpu_.view;
     if (view.program) {
-        const int planes = frame->textures();
-        const GLuint sampler =
-            frame->pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
-        for (int i = 0; i < planes; ++i) {
-            glActiveTexture(GL_TEXTURE0 + i);
-            glBindTexture(GL_TEXTURE_2D, frame->texture(i));
-            glBindSampler(i, sampler);
-        }
-        glUseProgram(view.program.get());
         const std::array<float, 16> colorMatrix =
             frameColorMatrix(samplingKind(frame->format()), frame->colorMatrix(),
                              frame->colorRange(), colorControls_);
-        view.sampling.apply(*frame, colorMatrix);
-        if (view.mix) {
-            view.folded.apply(*view.mix, colorMatrix);
-        }
-        if (view.eyeFactor >= 0) {
-            glUniform1f(view.eyeFactor, eyeFactor_);
-        }
-        if (view.stripes >= 0) {
-            GLint viewport[4] = {};
-            glGetIntegerv(GL_VIEWPORT, viewport);
-            glUniform1f(view.stripes, static_cast<float>(viewport[3]) / 2.0f);
+        const bool copied = view.mix && frame->pairing() != EyePairing::None &&
+                            foldsOnCpuLocked() &&
+                            prepareFoldedPictureLocked(*frame, foldWeights(*view.mix, colorMatrix));
+        const int planes = copied ? 0 : frame->textures();
+        if (!copied) {
+            const GLuint sampler =
+                frame->pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
+            for (int i = 0; i < planes; ++i) {
+                glActiveTexture(GL_TEXTURE0 + i);
+                glBindTexture(GL_TEXTURE_2D, frame->texture(i));
+                glBindSampler(i, sampler);
+            }
+            glUseProgram(view.program.get());
+            view.sampling.apply(*frame, colorMatrix);
+            if (view.mix) {
+                view.folded.apply(*view.mix, colorMatrix);
+            }
+            if (view.eyeFactor >= 0) {
+                glUniform1f(view.eyeFactor, eyeFactor_);
+            }
+            if (view.stripes >= 0) {
+                GLint viewport[4] = {};
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                glUniform1f(view.stripes, static_cast<float>(viewport[3]) / 2.0f);
+            }
         }
         glEnableVertexAttribArray(kPositionLocation);
         glEnableVertexAttribArray(kTexcoordLocation);
@@ -393,6 +399,9 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
 
         glDisableVertexAttribArray(kPositionLocation);
         glDisableVertexAttribArray(kTexcoordLocation);
+        if (copied) {
+            gpu_.pictureCopy.finish();
+        }
         glUseProgram(0);
         for (int i = planes - 1; i >= 0; --i) {
             glActiveTexture(GL_TEXTURE0 + i);
@@ -406,6 +415,35 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
         showMessage(kCompileCaption, *failure);
     }
     return Status::Ok;
+}
+
+bool CPlaneScene::foldsOnCpuLocked() const {
+    return cpuFold_.value_or(device_ && device_->softwareRendered());
+}
+
+bool CPlaneScene::prepareFoldedPictureLocked(const FramePlanes& frame,
+                                             const FoldedWeights& weights) {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int width = viewport[2];
+    const int height = viewport[3];
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    folded_.resize(static_cast<size_t>(width) * height * 4);
+    cpuFolder_.draw(frame.pairedTexels(0), frame.pairMap(0), frame.pairedTexels(1),
+                    frame.pairMap(1), weights, width, height, folded_.data(), width * 4);
+    return gpu_.pictureCopy.prepare(folded_.data(), width, height);
+}
+
+void CPlaneScene::SetCpuFold(std::optional<bool> on) {
+    std::lock_guard lock(lock_);
+    cpuFold_ = on;
+}
+
+bool CPlaneScene::foldsOnCpu() const {
+    std::lock_guard lock(lock_);
+    return foldsOnCpuLocked();
 }
 
 int CPlaneScene::viewMode() const {

@@ -12,11 +12,13 @@
 #include <string>
 
 #include "frame/stream_flags.h"
+#include "video/cpu_fold.h"
 #include "video/folded_pairs.h"
 #include "video/frame_planes.h"
 #include "video/frame_sampling.h"
 #include "video/gl/gl_device.h"
 #include "video/gl/gl_object.h"
+#include "video/picture_copy.h"
 #include "video/view_programs.h"
 
 namespace nerla {
@@ -83,6 +85,13 @@ class CPlaneScene {
     // planes the view has changed away from are not drawn (WrongPlanes).
     Status DrawFrame(const GlDevice* device, const FramePlanes* frame);
 
+    // Whether folded eye pairs are drawn on the CPU and copied into the
+    // viewport: by default when the device shades in software, where that
+    // costs less than the folded program. `on` overrides it; nullopt goes
+    // back to the default.
+    void SetCpuFold(std::optional<bool> on);
+    bool foldsOnCpu() const;
+
     int viewMode() const;
     bool swapped() const;
     float eyeFactor() const;
@@ -124,6 +133,7 @@ class CPlaneScene {
         // Programs built before for this device: going back to a view (or
         // Setup on the same device) compiles nothing.
         std::map<ProgramKey, ViewProgram> built;
+        PictureCopy pictureCopy;
     };
 
     void createObjectsLocked();
@@ -147,6 +157,10 @@ class CPlaneScene {
     // The pairing the current view could read at all.
     EyePairing pairableLocked() const;
     void releaseGpuLocked();
+    bool foldsOnCpuLocked() const;
+    // Folds the frame's pairs on the CPU at the viewport's size and binds the
+    // picture's copy for the quad; false to draw through the program instead.
+    bool prepareFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights);
 
     const ViewProgramTable& programs_;
     mutable std::mutex lock_;
@@ -164,6 +178,9 @@ class CPlaneScene {
     bool viewFailed_ = false;
     GpuObjects gpu_;
     std::atomic<uint64_t> programBuilds_{0};
+    std::optional<bool> cpuFold_;
+    CpuFold cpuFolder_;
+    std::vector<uint8_t> folded_;  // the picture CpuFold draws
 };
 
 }  // namespace nerla

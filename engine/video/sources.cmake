@@ -9,6 +9,8 @@ target_sources(nerla_video PRIVATE
   video/frame_sampling.cpp
   video/eye_mix_probe.cpp
   video/folded_pairs.cpp
+  video/cpu_fold.cpp
+  video/picture_copy.cpp
   video/view_programs.cpp
   video/program_builder.cpp
   video/plane_scene.cpp)

@@ -2,10 +2,15 @@
 // every view that reads them, and only those views take them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "gl_fixture.h"
+#include "video/eye_mix_probe.h"
+#include "video/folded_pairs.h"
 #include "video/frame_sampling.h"
 #include "video/view_programs.h"
 
@@ -126,6 +131,7 @@ class EyePairsTest : public PairsFixture, public ::testing::WithParamInterface<C
 TEST_P(EyePairsTest, SamePictureAsThePlainPlanes) {
     const Case c = GetParam();
     CPlaneScene scene;
+    scene.SetCpuFold(false);  // the folded program; the CPU's fold is tested below
     scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
     ASSERT_EQ(scene.Setup(device_, c.format), CPlaneScene::Status::Ok);
     scene.SelectView(c.mode);
@@ -151,6 +157,102 @@ std::vector<Case> pairedViews() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Anaglyphs, EyePairsTest, ::testing::ValuesIn(pairedViews()),
+                         [](const auto& test) { return describe(test.param); });
+
+// Pairs folded on the CPU: within a level of the picture filtered exactly
+// (in double precision, from the plain planes with the sampler's repeat) and
+// mixed by the view. GL's filter rounds each fetched texel to 8 bits, which
+// moves noise frames by up to a few levels, so GL is not the reference here.
+class CpuFoldTest : public PairsFixture, public ::testing::WithParamInterface<Case> {
+  protected:
+    struct Plane {
+        const uint8_t* data;
+        int width;
+        int height;
+        int step;  // bytes from one texel to the next
+    };
+
+    // GL's linear filter with repeat, exactly.
+    static double sample(const Plane& p, double cx, double cy) {
+        const double u = cx * p.width - 0.5;
+        const double v = cy * p.height - 0.5;
+        const double x0 = std::floor(u);
+        const double y0 = std::floor(v);
+        auto texel = [&](double x, double y) {
+            const int i = ((static_cast<int>(x) % p.width) + p.width) % p.width;
+            const int j = ((static_cast<int>(y) % p.height) + p.height) % p.height;
+            return p.data[(j * p.width + i) * p.step] / 255.0;
+        };
+        const double fx = u - x0;
+        const double fy = v - y0;
+        return (1 - fy) * ((1 - fx) * texel(x0, y0) + fx * texel(x0 + 1, y0)) +
+               fy * ((1 - fx) * texel(x0, y0 + 1) + fx * texel(x0 + 1, y0 + 1));
+    }
+
+    static std::vector<uint8_t> exactPicture(const Case& c, const FoldedWeights& w) {
+        const YuvFrame frame;
+        const Plane y{frame.y.data(), kWidth, kHeight, 1};
+        const Plane u{frame.u.data(), kWidth / 2, kHeight / 2, 1};
+        const Plane v{frame.v.data(), kWidth / 2, kHeight / 2, 1};
+        std::vector<uint8_t> picture(static_cast<size_t>(c.targetWidth) * c.targetHeight * 4);
+        for (int row = 0; row < c.targetHeight; ++row) {
+            for (int x = 0; x < c.targetWidth; ++x) {
+                const double tx = (x + 0.5) / c.targetWidth;
+                const double ty = (row + 0.5) / c.targetHeight;
+                // Each eye's place in the frame.
+                const double eyes[2][2] = {
+                    {c.layout == 1 ? 0.5 * tx : tx, c.layout == 1 ? ty : 0.5 * ty},
+                    {c.layout == 1 ? 0.5 * tx + 0.5 : tx, c.layout == 1 ? ty : 0.5 * ty + 0.5}};
+                double inputs[7];
+                for (int eye = 0; eye < 2; ++eye) {
+                    inputs[eye] = sample(y, eyes[eye][0], eyes[eye][1]);
+                    inputs[2 + 2 * eye] = sample(u, eyes[eye][0], eyes[eye][1]);
+                    inputs[3 + 2 * eye] = sample(v, eyes[eye][0], eyes[eye][1]);
+                }
+                inputs[6] = 1.0;
+                for (int channel = 0; channel < 4; ++channel) {
+                    double value = 0.0;
+                    for (int k = 0; k < 7; ++k) {
+                        value += w[k * 4 + channel] * inputs[k];
+                    }
+                    picture[(static_cast<size_t>(row) * c.targetWidth + x) * 4 + channel] =
+                        static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+                }
+            }
+        }
+        return picture;
+    }
+};
+
+TEST_P(CpuFoldTest, WithinALevelOfExactFiltering) {
+    const Case c = GetParam();
+    if (c.format != FrameFormat::I420) {
+        GTEST_SKIP() << "NV12 pairs are the same texels";
+    }
+    const char* text = storedViewPrograms().text(c.swap, c.layout, c.mode);
+    ASSERT_NE(text, nullptr);
+    const std::optional<EyeMix> mix = probeEyeMix(withPairFetch(withEyeFactorUniform(text)));
+    ASSERT_TRUE(mix) << describe(c);
+    const FoldedWeights weights = foldWeights(
+        *mix, frameColorMatrix(SamplingKind::EyePairs, ColorMatrix::Bt709, ColorRange::Video, {}));
+
+    CPlaneScene scene;
+    scene.SetCpuFold(true);
+    scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
+    ASSERT_EQ(scene.Setup(device_, c.format), CPlaneScene::Status::Ok);
+    scene.SelectView(c.mode);
+    scene.SelectView(c.swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
+    const EyePairing pairing = scene.eyePairing(c.format, kWidth, kHeight);
+    ASSERT_NE(pairing, EyePairing::None);
+    FramePlanes paired;
+    ASSERT_TRUE(YuvFrame().upload(paired, c.format, pairing));
+    const std::vector<uint8_t> got = draw(scene, paired, target(c.targetWidth, c.targetHeight));
+    int worst = 0;
+    const std::string where = worstDifference(got, exactPicture(c, weights), c.targetWidth, worst);
+    EXPECT_LE(worst, 1) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Anaglyphs, CpuFoldTest, ::testing::ValuesIn(pairedViews()),
                          [](const auto& test) { return describe(test.param); });
 
 // Every paired view reads its eyes without testing the coordinate's half.
@@ -252,6 +354,7 @@ TEST_F(PairsFixture, SamePictureUnderEveryColourSetting) {
         for (int mode : {2, 11}) {
             for (const auto& s : settings) {
                 CPlaneScene scene;
+                scene.SetCpuFold(false);
                 scene.SetSourceLayout(static_cast<SourceLayout>(layout));
                 ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
                 scene.SelectView(mode);

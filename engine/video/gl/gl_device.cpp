@@ -1,5 +1,9 @@
 #include "video/gl/gl_device.h"
 
+#include <GLES3/gl3.h>
+
+#include <string_view>
+
 namespace nerla {
 
 std::shared_ptr<GlDevice> GlDevice::create(std::shared_ptr<EglContext> drawing) {
@@ -10,7 +14,17 @@ std::shared_ptr<GlDevice> GlDevice::create(std::shared_ptr<EglContext> drawing) 
     if (!side) {
         return nullptr;
     }
-    return std::shared_ptr<GlDevice>(new GlDevice(std::move(drawing), std::move(side)));
+    std::shared_ptr<GlDevice> device(new GlDevice(std::move(drawing), std::move(side)));
+    {
+        SideScope scope(*device);
+        const auto* renderer =
+            scope.ok() ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : nullptr;
+        const std::string_view name = renderer ? renderer : "";
+        device->software_ = name.find("llvmpipe") != std::string_view::npos ||
+                            name.find("softpipe") != std::string_view::npos ||
+                            name.find("swrast") != std::string_view::npos;
+    }
+    return device;
 }
 
 std::shared_ptr<GlDevice> GlDevice::createHeadless() {

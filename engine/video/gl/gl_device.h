@@ -31,6 +31,8 @@ class GlDevice {
     // Binds the drawing context to this thread with its default surface.
     bool makeCurrent() const { return drawing_->makeCurrent(); }
     bool isCurrent() const { return drawing_->isCurrent(); }
+    // The driver shades on the CPU (Mesa's llvmpipe, softpipe or swrast).
+    bool softwareRendered() const { return software_; }
 
     // The second context, current on this thread for the scope's life; one
     // thread at a time.
@@ -55,6 +57,7 @@ class GlDevice {
     // another goes on drawing its programs stalls Mesa's llvmpipe.
     std::shared_ptr<EglContext> side_;
     std::atomic<bool> retired_{false};
+    bool software_ = false;
 };
 
 }  // namespace nerla

@@ -1,0 +1,268 @@
+#include "video/cpu_fold.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace nerla {
+namespace {
+
+// One output column's (or row's) two texels and the second one's weight,
+// as GL's linear filter clamped to edge takes them.
+struct Tap {
+    int first;
+    int second;
+    float weight;
+};
+
+// The taps of `count` output pixels along an axis of `texels` texels, the
+// view coordinate mapped by scale and offset.
+std::vector<Tap> tapsOf(int count, int texels, float scale, float offset) {
+    std::vector<Tap> taps(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double t = (i + 0.5) / count;
+        const double at = (t * scale + offset) * texels - 0.5;
+        const double below = std::floor(at);
+        const int first = static_cast<int>(below);
+        taps[static_cast<size_t>(i)] = {std::clamp(first, 0, texels - 1),
+                                        std::clamp(first + 1, 0, texels - 1),
+                                        static_cast<float>(at - below)};
+    }
+    return taps;
+}
+
+// Four floats, one per output channel.
+struct Rgba {
+    float c[4];
+};
+
+}  // namespace
+
+struct CpuFold::Geometry {
+    int width = 0;
+    int height = 0;
+    int lumaWidth = 0;
+    int lumaHeight = 0;
+    int chromaWidth = 0;
+    int chromaHeight = 0;
+    std::array<float, 4> lumaMap{};
+    std::array<float, 4> chromaMap{};
+    std::vector<Tap> lumaColumns;
+    std::vector<Tap> lumaRows;
+    std::vector<Tap> chromaColumns;
+    std::vector<Tap> chromaRows;
+
+    bool fits(const TexelPlane& luma, const std::array<float, 4>& lMap, const TexelPlane& chroma,
+              const std::array<float, 4>& cMap, int w, int h) const {
+        return width == w && height == h && lumaWidth == luma.width && lumaHeight == luma.height &&
+               chromaWidth == chroma.width && chromaHeight == chroma.height && lumaMap == lMap &&
+               chromaMap == cMap;
+    }
+};
+
+// Runs one job at a time on its own thread.
+class CpuFold::Worker {
+  public:
+    Worker() : thread_([this] { run(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard guard(lock_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void start(std::function<void()> job) {
+        std::lock_guard guard(lock_);
+        job_ = std::move(job);
+        busy_ = true;
+        changed_.notify_all();
+    }
+
+    void wait() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return !busy_; });
+    }
+
+  private:
+    void run() {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            changed_.wait(guard, [this] { return busy_ || quit_; });
+            if (!busy_) {
+                return;
+            }
+            std::function<void()> job = std::move(job_);
+            guard.unlock();
+            job();
+            guard.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool busy_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+namespace {
+
+// Output rows [begin, end) of the folded picture.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeights& w,
+              const std::vector<Tap>& lumaColumns, const std::vector<Tap>& lumaRows,
+              const std::vector<Tap>& chromaColumns, const std::vector<Tap>& chromaRows,
+              int begin, int end, uint8_t* out, int stride) {
+    // Each texel's part of the output colour, in 8-bit steps: the luma
+    // pairs' and the chroma pairs' (with the constant), one row at a time.
+    std::vector<Rgba> lumaPart(static_cast<size_t>(luma.width));
+    std::vector<Rgba> chromaPart(static_cast<size_t>(chroma.width));
+    auto weight = [&](int input, int channel) {
+        return w[static_cast<size_t>(input * 4 + channel)];
+    };
+    const int width = static_cast<int>(lumaColumns.size());
+    for (int row = begin; row < end; ++row) {
+        {
+            const Tap& tap = lumaRows[static_cast<size_t>(row)];
+            const uint8_t* a = luma.data + static_cast<ptrdiff_t>(tap.first) * luma.stride;
+            const uint8_t* b = luma.data + static_cast<ptrdiff_t>(tap.second) * luma.stride;
+            const float f = tap.weight;
+            int k = 0;
+#if defined(__SSE2__)
+            const __m128 firstWeight = _mm_loadu_ps(&w[0]);
+            const __m128 secondWeight = _mm_loadu_ps(&w[4]);
+            for (; k < luma.width; ++k) {
+                const float first = a[2 * k] + f * (b[2 * k] - a[2 * k]);
+                const float second = a[2 * k + 1] + f * (b[2 * k + 1] - a[2 * k + 1]);
+                _mm_storeu_ps(lumaPart[static_cast<size_t>(k)].c,
+                              _mm_add_ps(_mm_mul_ps(_mm_set1_ps(first), firstWeight),
+                                         _mm_mul_ps(_mm_set1_ps(second), secondWeight)));
+            }
+#endif
+            for (; k < luma.width; ++k) {
+                const float first = a[2 * k] + f * (b[2 * k] - a[2 * k]);
+                const float second = a[2 * k + 1] + f * (b[2 * k + 1] - a[2 * k + 1]);
+                Rgba& part = lumaPart[static_cast<size_t>(k)];
+                for (int c = 0; c < 4; ++c) {
+                    part.c[c] = first * weight(0, c) + second * weight(1, c);
+                }
+            }
+        }
+        {
+            const Tap& tap = chromaRows[static_cast<size_t>(row)];
+            const uint8_t* a = chroma.data + static_cast<ptrdiff_t>(tap.first) * chroma.stride;
+            const uint8_t* b = chroma.data + static_cast<ptrdiff_t>(tap.second) * chroma.stride;
+            const float f = tap.weight;
+            for (int k = 0; k < chroma.width; ++k) {
+                float texel[4];
+                for (int i = 0; i < 4; ++i) {
+                    texel[i] = a[4 * k + i] + f * (b[4 * k + i] - a[4 * k + i]);
+                }
+                Rgba& part = chromaPart[static_cast<size_t>(k)];
+                for (int c = 0; c < 4; ++c) {
+                    part.c[c] = texel[0] * weight(2, c) + texel[1] * weight(3, c) +
+                                texel[2] * weight(4, c) + texel[3] * weight(5, c) +
+                                255.0f * weight(6, c);
+                }
+            }
+        }
+        uint8_t* to = out + static_cast<ptrdiff_t>(row) * stride;
+        int x = 0;
+#if defined(__SSE2__)
+        auto pixel = [&](int column) {
+            const Tap& l = lumaColumns[static_cast<size_t>(column)];
+            const Tap& c = chromaColumns[static_cast<size_t>(column)];
+            const __m128 l0 = _mm_loadu_ps(lumaPart[static_cast<size_t>(l.first)].c);
+            const __m128 l1 = _mm_loadu_ps(lumaPart[static_cast<size_t>(l.second)].c);
+            const __m128 c0 = _mm_loadu_ps(chromaPart[static_cast<size_t>(c.first)].c);
+            const __m128 c1 = _mm_loadu_ps(chromaPart[static_cast<size_t>(c.second)].c);
+            const __m128 lumaAt =
+                _mm_add_ps(l0, _mm_mul_ps(_mm_sub_ps(l1, l0), _mm_set1_ps(l.weight)));
+            const __m128 chromaAt =
+                _mm_add_ps(c0, _mm_mul_ps(_mm_sub_ps(c1, c0), _mm_set1_ps(c.weight)));
+            return _mm_cvtps_epi32(_mm_add_ps(lumaAt, chromaAt));
+        };
+        for (; x + 4 <= width; x += 4) {
+            const __m128i low = _mm_packs_epi32(pixel(x), pixel(x + 1));
+            const __m128i high = _mm_packs_epi32(pixel(x + 2), pixel(x + 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; x < width; ++x) {
+            const Tap& l = lumaColumns[static_cast<size_t>(x)];
+            const Tap& c = chromaColumns[static_cast<size_t>(x)];
+            const Rgba& l0 = lumaPart[static_cast<size_t>(l.first)];
+            const Rgba& l1 = lumaPart[static_cast<size_t>(l.second)];
+            const Rgba& c0 = chromaPart[static_cast<size_t>(c.first)];
+            const Rgba& c1 = chromaPart[static_cast<size_t>(c.second)];
+            for (int ch = 0; ch < 4; ++ch) {
+                const float value = l0.c[ch] + (l1.c[ch] - l0.c[ch]) * l.weight + c0.c[ch] +
+                                    (c1.c[ch] - c0.c[ch]) * c.weight;
+                to[4 * x + ch] =
+                    static_cast<uint8_t>(std::clamp(std::nearbyint(value), 0.0f, 255.0f));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CpuFold::CpuFold() : geometry_(std::make_unique<Geometry>()) {}
+
+CpuFold::~CpuFold() = default;
+
+void CpuFold::draw(const TexelPlane& luma, const std::array<float, 4>& lumaMap,
+                   const TexelPlane& chroma, const std::array<float, 4>& chromaMap,
+                   const FoldedWeights& weights, int width, int height, uint8_t* out, int stride) {
+    if (width <= 0 || height <= 0 || !luma.data || !chroma.data || luma.width <= 0 ||
+        luma.height <= 0 || chroma.width <= 0 || chroma.height <= 0) {
+        return;
+    }
+    Geometry& g = *geometry_;
+    if (!g.fits(luma, lumaMap, chroma, chromaMap, width, height)) {
+        g = Geometry{width,
+                     height,
+                     luma.width,
+                     luma.height,
+                     chroma.width,
+                     chroma.height,
+                     lumaMap,
+                     chromaMap,
+                     tapsOf(width, luma.width, lumaMap[0], lumaMap[2]),
+                     tapsOf(height, luma.height, lumaMap[1], lumaMap[3]),
+                     tapsOf(width, chroma.width, chromaMap[0], chromaMap[2]),
+                     tapsOf(height, chroma.height, chromaMap[1], chromaMap[3])};
+    }
+    auto rows = [&](int begin, int end) {
+        drawRows(luma, chroma, weights, g.lumaColumns, g.lumaRows, g.chromaColumns, g.chromaRows,
+                 begin, end, out, stride);
+    };
+    // Small pictures are not worth a hand-over.
+    if (static_cast<long>(width) * height < 64 * 1024) {
+        rows(0, height);
+        return;
+    }
+    if (!worker_) {
+        worker_ = std::make_unique<Worker>();
+    }
+    const int middle = height / 2;
+    worker_->start([&] { rows(middle, height); });
+    rows(0, middle);
+    worker_->wait();
+}
+
+}  // namespace nerla
