@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -145,12 +146,27 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
 #if defined(__SSE2__)
             const __m128 firstWeight = _mm_loadu_ps(&w[0]);
             const __m128 secondWeight = _mm_loadu_ps(&w[4]);
-            for (; k < luma.width; ++k) {
-                const float first = a[2 * k] + f * (b[2 * k] - a[2 * k]);
-                const float second = a[2 * k + 1] + f * (b[2 * k + 1] - a[2 * k + 1]);
-                _mm_storeu_ps(lumaPart[static_cast<size_t>(k)].c,
-                              _mm_add_ps(_mm_mul_ps(_mm_set1_ps(first), firstWeight),
-                                         _mm_mul_ps(_mm_set1_ps(second), secondWeight)));
+            const __m128 weightOfRow = _mm_set1_ps(f);
+            const __m128i zero = _mm_setzero_si128();
+            // Two pairs at a time: (first, second, first, second).
+            auto pairsOf = [&](const uint8_t* texels) {
+                int32_t bytes;
+                std::memcpy(&bytes, texels, sizeof bytes);
+                const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+                return _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero));
+            };
+            for (; k + 2 <= luma.width; k += 2) {
+                const __m128 above = pairsOf(a + 2 * k);
+                const __m128 pairs = _mm_add_ps(
+                    above, _mm_mul_ps(_mm_sub_ps(pairsOf(b + 2 * k), above), weightOfRow));
+                _mm_storeu_ps(
+                    lumaPart[static_cast<size_t>(k)].c,
+                    _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0x00), firstWeight),
+                               _mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0x55), secondWeight)));
+                _mm_storeu_ps(
+                    lumaPart[static_cast<size_t>(k) + 1].c,
+                    _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0xAA), firstWeight),
+                               _mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0xFF), secondWeight)));
             }
 #endif
             for (; k < luma.width; ++k) {
