@@ -412,6 +412,14 @@ void CAllocator::draw(const OffscreenTarget* into) {
                   static_cast<int>((bottom - top) * height), displayAspect_);
     glViewport(x, y, w, h);
     // A view changed since the upload may want the frame paired otherwise.
+    // A plain frame under a view that pairs is paired again too, so a kept
+    // frame shows what a fresh one would (pairs may be folded on the CPU).
+    // (EyePairing{} is the plain one: Xlib's None macro hides its name here.)
+    if (lastBuffer_ && !planes_.empty() && planes_.pairing() == EyePairing{} &&
+        scene_.eyePairing(planes_.format(), planes_.width(), planes_.height()) !=
+            EyePairing{}) {
+        uploadFrame(lastBuffer_.get());
+    }
     // (Xlib's Status macro hides the scene's type name here.)
     auto drawn = scene_.DrawFrame(device_.gl.get(), &planes_);
     for (int tries = 0; tries < 2 && drawn == decltype(drawn)::WrongPlanes && lastBuffer_ &&
