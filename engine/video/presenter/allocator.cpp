@@ -416,8 +416,7 @@ void CAllocator::draw(const OffscreenTarget* into) {
     // frame shows what a fresh one would (pairs may be folded on the CPU).
     // (EyePairing{} is the plain one: Xlib's None macro hides its name here.)
     if (lastBuffer_ && !planes_.empty() && planes_.pairing() == EyePairing{} &&
-        scene_.eyePairing(planes_.format(), planes_.width(), planes_.height()) !=
-            EyePairing{}) {
+        scene_.eyePairing(planes_.format(), planes_.width(), planes_.height()) != EyePairing{}) {
         uploadFrame(lastBuffer_.get());
     }
     // (Xlib's Status macro hides the scene's type name here.)
