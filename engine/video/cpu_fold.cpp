@@ -44,9 +44,8 @@ struct Rgba {
     float c[4];
 };
 
-}  // namespace
-
-struct CpuFold::Geometry {
+// What the taps depend on.
+struct FoldKey {
     int width = 0;
     int height = 0;
     int lumaWidth = 0;
@@ -55,17 +54,43 @@ struct CpuFold::Geometry {
     int chromaHeight = 0;
     std::array<float, 4> lumaMap{};
     std::array<float, 4> chromaMap{};
+
+    bool operator==(const FoldKey&) const = default;
+};
+
+// The taps of every output column and row, for luma and chroma pairs.
+struct FoldTaps {
     std::vector<Tap> lumaColumns;
     std::vector<Tap> lumaRows;
     std::vector<Tap> chromaColumns;
     std::vector<Tap> chromaRows;
 
-    bool fits(const TexelPlane& luma, const std::array<float, 4>& lMap, const TexelPlane& chroma,
-              const std::array<float, 4>& cMap, int w, int h) const {
-        return width == w && height == h && lumaWidth == luma.width && lumaHeight == luma.height &&
-               chromaWidth == chroma.width && chromaHeight == chroma.height && lumaMap == lMap &&
-               chromaMap == cMap;
-    }
+    explicit FoldTaps(const FoldKey& k)
+        : lumaColumns(tapsOf(k.width, k.lumaWidth, k.lumaMap[0], k.lumaMap[2])),
+          lumaRows(tapsOf(k.height, k.lumaHeight, k.lumaMap[1], k.lumaMap[3])),
+          chromaColumns(tapsOf(k.width, k.chromaWidth, k.chromaMap[0], k.chromaMap[2])),
+          chromaRows(tapsOf(k.height, k.chromaHeight, k.chromaMap[1], k.chromaMap[3])) {}
+};
+
+// Each source texel's part of the output colour in one row, in 8-bit steps:
+// the luma pairs' and the chroma pairs' (with the constant). One per band
+// of rows drawn at the same time.
+struct RowParts {
+    std::vector<Rgba> luma;
+    std::vector<Rgba> chroma;
+
+    explicit RowParts(const FoldKey& k)
+        : luma(static_cast<size_t>(k.lumaWidth)), chroma(static_cast<size_t>(k.chromaWidth)) {}
+};
+
+}  // namespace
+
+struct CpuFold::Geometry {
+    FoldKey key;
+    FoldTaps taps;
+    std::array<RowParts, 2> bands;
+
+    explicit Geometry(const FoldKey& k) : key(k), taps(k), bands{RowParts(k), RowParts(k)} {}
 };
 
 // Runs one job at a time on its own thread.
@@ -125,20 +150,19 @@ namespace {
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeights& w,
-              const std::vector<Tap>& lumaColumns, const std::vector<Tap>& lumaRows,
-              const std::vector<Tap>& chromaColumns, const std::vector<Tap>& chromaRows,
-              int begin, int end, uint8_t* out, int stride) {
-    // Each texel's part of the output colour, in 8-bit steps: the luma
-    // pairs' and the chroma pairs' (with the constant), one row at a time.
-    std::vector<Rgba> lumaPart(static_cast<size_t>(luma.width));
-    std::vector<Rgba> chromaPart(static_cast<size_t>(chroma.width));
+              const FoldTaps& taps, RowParts& parts, int begin, int end, uint8_t* out,
+              int stride) {
+    const std::vector<Tap>& lumaColumns = taps.lumaColumns;
+    const std::vector<Tap>& chromaColumns = taps.chromaColumns;
+    std::vector<Rgba>& lumaPart = parts.luma;
+    std::vector<Rgba>& chromaPart = parts.chroma;
     auto weight = [&](int input, int channel) {
         return w[static_cast<size_t>(input * 4 + channel)];
     };
     const int width = static_cast<int>(lumaColumns.size());
     for (int row = begin; row < end; ++row) {
         {
-            const Tap& tap = lumaRows[static_cast<size_t>(row)];
+            const Tap& tap = taps.lumaRows[static_cast<size_t>(row)];
             const uint8_t* a = luma.data + static_cast<ptrdiff_t>(tap.first) * luma.stride;
             const uint8_t* b = luma.data + static_cast<ptrdiff_t>(tap.second) * luma.stride;
             const float f = tap.weight;
@@ -179,7 +203,7 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
             }
         }
         {
-            const Tap& tap = chromaRows[static_cast<size_t>(row)];
+            const Tap& tap = taps.chromaRows[static_cast<size_t>(row)];
             const uint8_t* a = chroma.data + static_cast<ptrdiff_t>(tap.first) * chroma.stride;
             const uint8_t* b = chroma.data + static_cast<ptrdiff_t>(tap.second) * chroma.stride;
             const float f = tap.weight;
@@ -237,7 +261,7 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
 
 }  // namespace
 
-CpuFold::CpuFold() : geometry_(std::make_unique<Geometry>()) {}
+CpuFold::CpuFold() = default;
 
 CpuFold::~CpuFold() = default;
 
@@ -248,36 +272,27 @@ void CpuFold::draw(const TexelPlane& luma, const std::array<float, 4>& lumaMap,
         luma.height <= 0 || chroma.width <= 0 || chroma.height <= 0) {
         return;
     }
-    Geometry& g = *geometry_;
-    if (!g.fits(luma, lumaMap, chroma, chromaMap, width, height)) {
-        g = Geometry{width,
-                     height,
-                     luma.width,
-                     luma.height,
-                     chroma.width,
-                     chroma.height,
-                     lumaMap,
-                     chromaMap,
-                     tapsOf(width, luma.width, lumaMap[0], lumaMap[2]),
-                     tapsOf(height, luma.height, lumaMap[1], lumaMap[3]),
-                     tapsOf(width, chroma.width, chromaMap[0], chromaMap[2]),
-                     tapsOf(height, chroma.height, chromaMap[1], chromaMap[3])};
+    const FoldKey key{width,        height,        luma.width, luma.height,
+                      chroma.width, chroma.height, lumaMap,    chromaMap};
+    if (!geometry_ || !(geometry_->key == key)) {
+        geometry_ = std::make_unique<Geometry>(key);
     }
-    auto rows = [&](int begin, int end) {
-        drawRows(luma, chroma, weights, g.lumaColumns, g.lumaRows, g.chromaColumns, g.chromaRows,
-                 begin, end, out, stride);
+    Geometry& g = *geometry_;
+    auto rows = [&](int band, int begin, int end) {
+        drawRows(luma, chroma, weights, g.taps, g.bands[static_cast<size_t>(band)], begin, end, out,
+                 stride);
     };
     // Small pictures are not worth a hand-over.
     if (static_cast<long>(width) * height < 64 * 1024) {
-        rows(0, height);
+        rows(0, 0, height);
         return;
     }
     if (!worker_) {
         worker_ = std::make_unique<Worker>();
     }
     const int middle = height / 2;
-    worker_->start([&] { rows(middle, height); });
-    rows(0, middle);
+    worker_->start([&] { rows(1, middle, height); });
+    rows(0, 0, middle);
     worker_->wait();
 }
 

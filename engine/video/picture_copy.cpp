@@ -44,6 +44,8 @@ bool PictureCopy::prepare(const uint8_t* rgba, int width, int height) {
             return false;
         }
         program_ = std::move(built.program);
+        glUseProgram(program_.get());
+        glUniform1i(glGetUniformLocation(program_.get(), "picture"), 0);
         sampler_ = GlSampler::create();
         glSamplerParameteri(sampler_.get(), GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glSamplerParameteri(sampler_.get(), GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -65,7 +67,6 @@ bool PictureCopy::prepare(const uint8_t* rgba, int width, int height) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindSampler(0, sampler_.get());
     glUseProgram(program_.get());
-    glUniform1i(glGetUniformLocation(program_.get(), "picture"), 0);
     return true;
 }
 

@@ -165,35 +165,22 @@ INSTANTIATE_TEST_SUITE_P(Anaglyphs, EyePairsTest, ::testing::ValuesIn(pairedView
 // moves noise frames by up to a few levels, so GL is not the reference here.
 class CpuFoldTest : public PairsFixture, public ::testing::WithParamInterface<Case> {
   protected:
-    struct Plane {
-        const uint8_t* data;
-        int width;
-        int height;
-        int step;  // bytes from one texel to the next
-    };
-
-    // GL's linear filter with repeat, exactly.
-    static double sample(const Plane& p, double cx, double cy) {
-        const double u = cx * p.width - 0.5;
-        const double v = cy * p.height - 0.5;
-        const double x0 = std::floor(u);
-        const double y0 = std::floor(v);
-        auto texel = [&](double x, double y) {
-            const int i = ((static_cast<int>(x) % p.width) + p.width) % p.width;
-            const int j = ((static_cast<int>(y) % p.height) + p.height) % p.height;
-            return p.data[(j * p.width + i) * p.step] / 255.0;
-        };
-        const double fx = u - x0;
-        const double fy = v - y0;
-        return (1 - fy) * ((1 - fx) * texel(x0, y0) + fx * texel(x0 + 1, y0)) +
-               fy * ((1 - fx) * texel(x0, y0 + 1) + fx * texel(x0 + 1, y0 + 1));
-    }
-
     static std::vector<uint8_t> exactPicture(const Case& c, const FoldedWeights& w) {
+        // Y in one image's red; U and V in another's red and green.
         const YuvFrame frame;
-        const Plane y{frame.y.data(), kWidth, kHeight, 1};
-        const Plane u{frame.u.data(), kWidth / 2, kHeight / 2, 1};
-        const Plane v{frame.v.data(), kWidth / 2, kHeight / 2, 1};
+        SourceImage luma(kWidth, kHeight);
+        SourceImage chroma(kWidth / 2, kHeight / 2);
+        for (int j = 0; j < kHeight; ++j) {
+            for (int i = 0; i < kWidth; ++i) {
+                luma.at(i, j).r = frame.y[j * kWidth + i];
+            }
+        }
+        for (int j = 0; j < kHeight / 2; ++j) {
+            for (int i = 0; i < kWidth / 2; ++i) {
+                chroma.at(i, j).r = frame.u[j * kWidth / 2 + i];
+                chroma.at(i, j).g = frame.v[j * kWidth / 2 + i];
+            }
+        }
         std::vector<uint8_t> picture(static_cast<size_t>(c.targetWidth) * c.targetHeight * 4);
         for (int row = 0; row < c.targetHeight; ++row) {
             for (int x = 0; x < c.targetWidth; ++x) {
@@ -205,9 +192,10 @@ class CpuFoldTest : public PairsFixture, public ::testing::WithParamInterface<Ca
                     {c.layout == 1 ? 0.5 * tx + 0.5 : tx, c.layout == 1 ? ty : 0.5 * ty + 0.5}};
                 double inputs[7];
                 for (int eye = 0; eye < 2; ++eye) {
-                    inputs[eye] = sample(y, eyes[eye][0], eyes[eye][1]);
-                    inputs[2 + 2 * eye] = sample(u, eyes[eye][0], eyes[eye][1]);
-                    inputs[3 + 2 * eye] = sample(v, eyes[eye][0], eyes[eye][1]);
+                    const Rgba uv = chroma.sample(eyes[eye][0], eyes[eye][1]);
+                    inputs[eye] = luma.sample(eyes[eye][0], eyes[eye][1]).r / 255.0;
+                    inputs[2 + 2 * eye] = uv.r / 255.0;
+                    inputs[3 + 2 * eye] = uv.g / 255.0;
                 }
                 inputs[6] = 1.0;
                 for (int channel = 0; channel < 4; ++channel) {
@@ -226,9 +214,6 @@ class CpuFoldTest : public PairsFixture, public ::testing::WithParamInterface<Ca
 
 TEST_P(CpuFoldTest, WithinALevelOfExactFiltering) {
     const Case c = GetParam();
-    if (c.format != FrameFormat::I420) {
-        GTEST_SKIP() << "NV12 pairs are the same texels";
-    }
     const char* text = storedViewPrograms().text(c.swap, c.layout, c.mode);
     ASSERT_NE(text, nullptr);
     const std::optional<EyeMix> mix = probeEyeMix(withPairFetch(withEyeFactorUniform(text)));
