@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -267,7 +268,8 @@ CpuFold::~CpuFold() = default;
 
 void CpuFold::draw(const TexelPlane& luma, const std::array<float, 4>& lumaMap,
                    const TexelPlane& chroma, const std::array<float, 4>& chromaMap,
-                   const FoldedWeights& weights, int width, int height, uint8_t* out, int stride) {
+                   const FoldedWeights& weights, PixelOrder order, int width, int height,
+                   uint8_t* out, int stride) {
     if (width <= 0 || height <= 0 || !luma.data || !chroma.data || luma.width <= 0 ||
         luma.height <= 0 || chroma.width <= 0 || chroma.height <= 0) {
         return;
@@ -278,8 +280,15 @@ void CpuFold::draw(const TexelPlane& luma, const std::array<float, 4>& lumaMap,
         geometry_ = std::make_unique<Geometry>(key);
     }
     Geometry& g = *geometry_;
+    // Each input's weights are in output channel order.
+    FoldedWeights ordered = weights;
+    if (order == PixelOrder::Bgra) {
+        for (size_t input = 0; input < ordered.size(); input += 4) {
+            std::swap(ordered[input], ordered[input + 2]);
+        }
+    }
     auto rows = [&](int band, int begin, int end) {
-        drawRows(luma, chroma, weights, g.taps, g.bands[static_cast<size_t>(band)], begin, end, out,
+        drawRows(luma, chroma, ordered, g.taps, g.bands[static_cast<size_t>(band)], begin, end, out,
                  stride);
     };
     // Small pictures are not worth a hand-over.

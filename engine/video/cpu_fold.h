@@ -14,6 +14,8 @@
 
 namespace nerla {
 
+enum class PixelOrder { Rgba, Bgra };
+
 class CpuFold {
   public:
     CpuFold();
@@ -21,15 +23,16 @@ class CpuFold {
     CpuFold(const CpuFold&) = delete;
     CpuFold& operator=(const CpuFold&) = delete;
 
-    // Draws width x height RGBA pixels into `out` (top row first) as the
+    // Draws width x height pixels into `out` (top row first) as the
     // folded program would: `luma` holds RG texels (first eye's Y, second
     // eye's Y), `chroma` RGBA ones (first eye's U and V, second eye's),
     // read through GL's linear filter clamped to their edges at the view
-    // coordinate mapped by `lumaMap` and `chromaMap` (t * xy + zw). The rows
-    // are shared with a worker thread.
+    // coordinate mapped by `lumaMap` and `chromaMap` (t * xy + zw). A
+    // negative stride writes the rows upwards from `out`. The rows are shared
+    // with a worker thread.
     void draw(const TexelPlane& luma, const std::array<float, 4>& lumaMap, const TexelPlane& chroma,
-              const std::array<float, 4>& chromaMap, const FoldedWeights& weights, int width,
-              int height, uint8_t* out, int stride);
+              const std::array<float, 4>& chromaMap, const FoldedWeights& weights, PixelOrder order,
+              int width, int height, uint8_t* out, int stride);
 
   private:
     class Worker;

@@ -1,86 +1,88 @@
 #include "video/picture_copy.h"
 
+#include <GLES2/gl2ext.h>
+
 #include "frame/log.h"
-#include "video/program_builder.h"
+#include "video/gl/gl_extensions.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 
 namespace nerla {
-namespace {
 
-constexpr char kVertex[] = R"(#version 300 es
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec2 texcoord;
-out vec2 at;
-
-void main() {
-    at = texcoord;
-    gl_Position = vec4(position, 1.0);
+bool PictureCopy::takesBgra() {
+    if (bgra_ < 0) {
+        bgra_ = hasBgraTextures() ? 1 : 0;
+    }
+    return bgra_ == 1;
 }
-)";
 
-constexpr char kFragment[] = R"(#version 300 es
-precision mediump float;
-uniform mediump sampler2D picture;
-in vec2 at;
-out vec4 color;
-
-void main() {
-    color = texture(picture, at);
-}
-)";
-
-}  // namespace
-
-bool PictureCopy::prepare(const uint8_t* rgba, int width, int height) {
-    if (failed_ || !rgba || width <= 0 || height <= 0) {
+bool PictureCopy::allocate(int width, int height) {
+    texture_ = GlTexture::create();
+    framebuffer_ = GlFramebuffer::create();
+    width_ = 0;
+    height_ = 0;
+    glBindTexture(GL_TEXTURE_2D, texture_.get());
+    // Unsized: BGRA has no sized format without EXT_texture_storage.
+    const GLenum format = takesBgra() ? GL_BGRA_EXT : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_.get(),
+                           0);
+    const GLenum status = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        GST_WARNING("picture copy framebuffer incomplete: 0x%x", status);
+        failed_ = true;
         return false;
     }
-    if (!program_) {
-        BuiltProgram built = buildProgram({kVertex}, {kFragment});
-        if (!built.program) {
-            GST_WARNING("picture copy program: %s", built.log.c_str());
-            failed_ = true;
-            return false;
-        }
-        program_ = std::move(built.program);
-        glUseProgram(program_.get());
-        glUniform1i(glGetUniformLocation(program_.get(), "picture"), 0);
-        sampler_ = GlSampler::create();
-        glSamplerParameteri(sampler_.get(), GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glSamplerParameteri(sampler_.get(), GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glSamplerParameteri(sampler_.get(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(sampler_.get(), GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    if (!texture_ || width != width_ || height != height_) {
-        texture_ = GlTexture::create();
-        glBindTexture(GL_TEXTURE_2D, texture_.get());
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
-        width_ = width;
-        height_ = height;
-    } else {
-        glBindTexture(GL_TEXTURE_2D, texture_.get());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glBindSampler(0, sampler_.get());
-    glUseProgram(program_.get());
+    width_ = width;
+    height_ = height;
     return true;
 }
 
-void PictureCopy::finish() const {
-    glUseProgram(0);
+PictureCopy::Rows PictureCopy::rowsOfDrawTarget() {
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    return drawFramebuffer == 0 ? Rows::TopFirst : Rows::BottomFirst;
+}
+
+bool PictureCopy::copy(const uint8_t* pixels, Rows rows, const std::array<int, 4>& viewport) {
+    const auto [x, y, width, height] = viewport;
+    if (failed_ || !pixels || width <= 0 || height <= 0) {
+        return false;
+    }
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     glActiveTexture(GL_TEXTURE0);
+    bool ready = width == width_ && height == height_;
+    if (ready) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
+        glBindTexture(GL_TEXTURE_2D, texture_.get());
+    } else {
+        ready = allocate(width, height);
+    }
+    if (ready) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, takesBgra() ? GL_BGRA_EXT : GL_RGBA,
+                        GL_UNSIGNED_BYTE, pixels);
+        // The texture's first row is GL's bottom one.
+        const int bottom = rows == Rows::TopFirst ? y + height : y;
+        const int top = rows == Rows::TopFirst ? y : y + height;
+        glBlitFramebuffer(0, 0, width, height, x, bottom, x + width, top, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindSampler(0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    return ready;
 }
 
 void PictureCopy::abandon() {
-    program_.release();
     texture_.release();
-    sampler_.release();
+    framebuffer_.release();
 }
 
 }  // namespace nerla

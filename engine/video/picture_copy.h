@@ -1,9 +1,10 @@
-// A picture made in memory, drawn 1:1 into the bound viewport: uploaded to a
-// texture it keeps and copied by the quad the scene draws.
+// A picture made in memory, copied 1:1 into the viewport of the bound draw
+// framebuffer: uploaded to a texture it keeps and blitted from there.
 #pragma once
 
 #include <GLES3/gl3.h>
 
+#include <array>
 #include <cstdint>
 
 #include "video/gl/gl_object.h"
@@ -12,20 +13,30 @@ namespace nerla {
 
 class PictureCopy {
   public:
-    // Uploads width x height RGBA pixels (top row first) and binds the
-    // program and texture for the next draw of the quad; needs a current
-    // context. False when the program cannot be built.
-    bool prepare(const uint8_t* rgba, int width, int height);
-    // Unbinds what prepare bound.
-    void finish() const;
+    // Whether the pixels handed to copy are in BGRA order (else RGBA); needs
+    // a current context. BGRA where GL takes it: Mesa's software rasterizer
+    // blits a BGRA texture into its window buffers (and into BGRA offscreen
+    // targets) as a row copy, an RGBA one through its shading pipeline.
+    bool takesBgra();
+    enum class Rows { TopFirst, BottomFirst };
+    // The row order the bound draw framebuffer keeps in memory (window
+    // buffers top row first, framebuffer objects GL's bottom row first);
+    // pictures in that order are copied without turning them over.
+    static Rows rowsOfDrawTarget();
+    // Uploads width x height pixels in the given row order and copies them
+    // into the viewport {x, y, width, height}; needs a current context. False
+    // when GL refuses the texture (and from then on).
+    bool copy(const uint8_t* pixels, Rows rows, const std::array<int, 4>& viewport);
     // Leaves the GL objects to their context without deleting them.
     void abandon();
 
   private:
-    GlProgram program_;
+    bool allocate(int width, int height);
+
+    int bgra_ = -1;  // unknown until asked in a context
     bool failed_ = false;
     GlTexture texture_;
-    GlSampler sampler_;
+    GlFramebuffer framebuffer_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -365,48 +365,9 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
                              frame->colorRange(), colorControls_);
         const bool copied = view.mix && frame->pairing() != EyePairing::None &&
                             foldsOnCpuLocked() &&
-                            prepareFoldedPictureLocked(*frame, foldWeights(*view.mix, colorMatrix));
-        const int planes = copied ? 0 : frame->textures();
+                            copyFoldedPictureLocked(*frame, foldWeights(*view.mix, colorMatrix));
         if (!copied) {
-            const GLuint sampler =
-                frame->pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
-            for (int i = 0; i < planes; ++i) {
-                glActiveTexture(GL_TEXTURE0 + i);
-                glBindTexture(GL_TEXTURE_2D, frame->texture(i));
-                glBindSampler(i, sampler);
-            }
-            glUseProgram(view.program.get());
-            view.sampling.apply(*frame, colorMatrix);
-            if (view.mix) {
-                view.folded.apply(*view.mix, colorMatrix);
-            }
-            if (view.eyeFactor >= 0) {
-                glUniform1f(view.eyeFactor, eyeFactor_);
-            }
-            if (view.stripes >= 0) {
-                GLint viewport[4] = {};
-                glGetIntegerv(GL_VIEWPORT, viewport);
-                glUniform1f(view.stripes, static_cast<float>(viewport[3]) / 2.0f);
-            }
-        }
-        glEnableVertexAttribArray(kPositionLocation);
-        glEnableVertexAttribArray(kTexcoordLocation);
-        glVertexAttribPointer(kPositionLocation, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(offsetof(Vertex, x)));
-        glVertexAttribPointer(kTexcoordLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(offsetof(Vertex, tu)));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-
-        glDisableVertexAttribArray(kPositionLocation);
-        glDisableVertexAttribArray(kTexcoordLocation);
-        if (copied) {
-            gpu_.pictureCopy.finish();
-        }
-        glUseProgram(0);
-        for (int i = planes - 1; i >= 0; --i) {
-            glActiveTexture(GL_TEXTURE0 + i);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            glBindSampler(i, 0);
+            drawViewLocked(*frame, colorMatrix);
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -417,23 +378,72 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     return Status::Ok;
 }
 
+void CPlaneScene::drawViewLocked(const FramePlanes& frame,
+                                 const std::array<float, 16>& colorMatrix) {
+    const ViewProgram& view = gpu_.view;
+    const int planes = frame.textures();
+    const GLuint sampler =
+        frame.pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
+    for (int i = 0; i < planes; ++i) {
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, frame.texture(i));
+        glBindSampler(i, sampler);
+    }
+    glUseProgram(view.program.get());
+    view.sampling.apply(frame, colorMatrix);
+    if (view.mix) {
+        view.folded.apply(*view.mix, colorMatrix);
+    }
+    if (view.eyeFactor >= 0) {
+        glUniform1f(view.eyeFactor, eyeFactor_);
+    }
+    if (view.stripes >= 0) {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glUniform1f(view.stripes, static_cast<float>(viewport[3]) / 2.0f);
+    }
+    glEnableVertexAttribArray(kPositionLocation);
+    glEnableVertexAttribArray(kTexcoordLocation);
+    glVertexAttribPointer(kPositionLocation, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(kTexcoordLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, tu)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    glDisableVertexAttribArray(kPositionLocation);
+    glDisableVertexAttribArray(kTexcoordLocation);
+    glUseProgram(0);
+    for (int i = planes - 1; i >= 0; --i) {
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindSampler(i, 0);
+    }
+}
+
 bool CPlaneScene::foldsOnCpuLocked() const {
     return cpuFold_.value_or(device_ && device_->softwareRendered());
 }
 
-bool CPlaneScene::prepareFoldedPictureLocked(const FramePlanes& frame,
-                                             const FoldedWeights& weights) {
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+bool CPlaneScene::copyFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights) {
+    std::array<int, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
     const int width = viewport[2];
     const int height = viewport[3];
     if (width <= 0 || height <= 0) {
         return false;
     }
     folded_.resize(static_cast<size_t>(width) * height * 4);
+    // In the target's own order and layout the copy is a row copy on software GL.
+    const PixelOrder order = gpu_.pictureCopy.takesBgra() ? PixelOrder::Bgra : PixelOrder::Rgba;
+    const PictureCopy::Rows rows = PictureCopy::rowsOfDrawTarget();
+    const int stride = width * 4;
+    uint8_t* const firstRow = rows == PictureCopy::Rows::TopFirst
+                                  ? folded_.data()
+                                  : folded_.data() + static_cast<ptrdiff_t>(height - 1) * stride;
     cpuFolder_.draw(frame.pairedTexels(0), frame.pairMap(0), frame.pairedTexels(1),
-                    frame.pairMap(1), weights, width, height, folded_.data(), width * 4);
-    return gpu_.pictureCopy.prepare(folded_.data(), width, height);
+                    frame.pairMap(1), weights, order, width, height, firstRow,
+                    rows == PictureCopy::Rows::TopFirst ? stride : -stride);
+    return gpu_.pictureCopy.copy(folded_.data(), rows, viewport);
 }
 
 void CPlaneScene::SetCpuFold(std::optional<bool> on) {

@@ -158,9 +158,12 @@ class CPlaneScene {
     EyePairing pairableLocked() const;
     void releaseGpuLocked();
     bool foldsOnCpuLocked() const;
-    // Folds the frame's pairs on the CPU at the viewport's size and binds the
-    // picture's copy for the quad; false to draw through the program instead.
-    bool prepareFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights);
+    // Folds the frame's pairs on the CPU at the viewport's size and copies the
+    // picture into the viewport; false when it could not, and the view's
+    // program draws instead.
+    bool copyFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights);
+    // The frame's planes through the view's program onto the quad.
+    void drawViewLocked(const FramePlanes& frame, const std::array<float, 16>& colorMatrix);
 
     const ViewProgramTable& programs_;
     mutable std::mutex lock_;

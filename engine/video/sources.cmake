@@ -3,6 +3,7 @@ target_sources(nerla_video PRIVATE
   video/gl/egl_context.cpp
   video/gl/current_context.cpp
   video/gl/offscreen_target.cpp
+  video/gl/gl_extensions.cpp
   video/gl/gl_device.cpp
   video/gl/gl_device_pool.cpp
   video/frame_planes.cpp

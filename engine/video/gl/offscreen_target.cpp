@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <GLES2/gl2ext.h>
+
 #include "frame/log.h"
+#include "video/gl/gl_extensions.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 
@@ -12,14 +15,21 @@ std::optional<OffscreenTarget> OffscreenTarget::create(int width, int height) {
     if (width <= 0 || height <= 0) {
         return std::nullopt;
     }
-    GlRenderbuffer colour = GlRenderbuffer::create();
-    glBindRenderbuffer(GL_RENDERBUFFER, colour.get());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GlTexture colour = GlTexture::create();
+    glBindTexture(GL_TEXTURE_2D, colour.get());
+    if (hasBgraTextures()) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+                     nullptr);
+    } else {
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     GlFramebuffer framebuffer = GlFramebuffer::create();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.get());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.get(), 0);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {

@@ -1,5 +1,7 @@
 // A framebuffer object of any size to draw into without a window; its pixels
-// can be read back.
+// can be read back. Its colour is a BGRA texture where GL has them, as a
+// window's buffers are on Mesa's software rasterizer (so BGRA pictures copy in
+// as rows there too), else an RGBA one.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +26,14 @@ class OffscreenTarget {
     int height() const { return height_; }
 
   private:
-    OffscreenTarget(GlFramebuffer framebuffer, GlRenderbuffer colour, int width, int height)
+    OffscreenTarget(GlFramebuffer framebuffer, GlTexture colour, int width, int height)
         : framebuffer_(std::move(framebuffer)),
           colour_(std::move(colour)),
           width_(width),
           height_(height) {}
 
     GlFramebuffer framebuffer_;
-    GlRenderbuffer colour_;
+    GlTexture colour_;
     int width_;
     int height_;
 };
