@@ -59,26 +59,55 @@ struct FoldKey {
     bool operator==(const FoldKey&) const = default;
 };
 
+// One output column's texels: the first of each tap and the weight of the
+// next one, repeated for the four channels (0 where the edge clamps).
+struct Column {
+    Rgba lumaWeight;
+    Rgba chromaWeight;
+    int luma;
+    int chroma;
+};
+
 // The taps of every output column and row, for luma and chroma pairs.
 struct FoldTaps {
-    std::vector<Tap> lumaColumns;
+    std::vector<Column> columns;
     std::vector<Tap> lumaRows;
-    std::vector<Tap> chromaColumns;
     std::vector<Tap> chromaRows;
 
     explicit FoldTaps(const FoldKey& k)
-        : lumaColumns(tapsOf(k.width, k.lumaWidth, k.lumaMap[0], k.lumaMap[2])),
+        : columns(columnsOf(tapsOf(k.width, k.lumaWidth, k.lumaMap[0], k.lumaMap[2]),
+                            tapsOf(k.width, k.chromaWidth, k.chromaMap[0], k.chromaMap[2]))),
           lumaRows(tapsOf(k.height, k.lumaHeight, k.lumaMap[1], k.lumaMap[3])),
-          chromaColumns(tapsOf(k.width, k.chromaWidth, k.chromaMap[0], k.chromaMap[2])),
           chromaRows(tapsOf(k.height, k.chromaHeight, k.chromaMap[1], k.chromaMap[3])) {}
+
+  private:
+    static std::vector<Column> columnsOf(const std::vector<Tap>& luma,
+                                         const std::vector<Tap>& chroma) {
+        // A clamped tap reads one texel: its second one is its first.
+        auto weightOf = [](const Tap& tap) {
+            const float w = tap.second == tap.first ? 0.0f : tap.weight;
+            return Rgba{{w, w, w, w}};
+        };
+        std::vector<Column> columns(luma.size());
+        for (size_t x = 0; x < columns.size(); ++x) {
+            columns[x] = {weightOf(luma[x]), weightOf(chroma[x]), luma[x].first, chroma[x].first};
+        }
+        return columns;
+    }
 };
 
-// Each source texel's part of the output colour in one row, in 8-bit steps:
-// the luma pairs' and the chroma pairs' (with the constant). One per band
-// of rows drawn at the same time.
+// A source texel's part of the output colour in one row, in 8-bit steps, and
+// the step to the next texel's part (none past the last).
+struct TexelPart {
+    Rgba value;
+    Rgba toNext;
+};
+
+// The luma pairs' and the chroma pairs' (with the constant) parts of one
+// row. One per band of rows drawn at the same time.
 struct RowParts {
-    std::vector<Rgba> luma;
-    std::vector<Rgba> chroma;
+    std::vector<TexelPart> luma;
+    std::vector<TexelPart> chroma;
 
     explicit RowParts(const FoldKey& k)
         : luma(static_cast<size_t>(k.lumaWidth)), chroma(static_cast<size_t>(k.chromaWidth)) {}
@@ -146,6 +175,17 @@ class CpuFold::Worker {
 
 namespace {
 
+// Fills each part's step to the next one.
+inline void stepsToNext(std::vector<TexelPart>& parts) {
+    const size_t last = parts.size() - 1;
+    for (size_t k = 0; k < last; ++k) {
+        for (int c = 0; c < 4; ++c) {
+            parts[k].toNext.c[c] = parts[k + 1].value.c[c] - parts[k].value.c[c];
+        }
+    }
+    parts[last].toNext = Rgba{};
+}
+
 // Output rows [begin, end) of the folded picture.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
@@ -153,14 +193,13 @@ __attribute__((target_clones("arch=x86-64-v3", "default")))
 void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeights& w,
               const FoldTaps& taps, RowParts& parts, int begin, int end, uint8_t* out,
               int stride) {
-    const std::vector<Tap>& lumaColumns = taps.lumaColumns;
-    const std::vector<Tap>& chromaColumns = taps.chromaColumns;
-    std::vector<Rgba>& lumaPart = parts.luma;
-    std::vector<Rgba>& chromaPart = parts.chroma;
+    const std::vector<Column>& columns = taps.columns;
+    std::vector<TexelPart>& lumaPart = parts.luma;
+    std::vector<TexelPart>& chromaPart = parts.chroma;
     auto weight = [&](int input, int channel) {
         return w[static_cast<size_t>(input * 4 + channel)];
     };
-    const int width = static_cast<int>(lumaColumns.size());
+    const int width = static_cast<int>(columns.size());
     for (int row = begin; row < end; ++row) {
         {
             const Tap& tap = taps.lumaRows[static_cast<size_t>(row)];
@@ -185,11 +224,11 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
                 const __m128 pairs = _mm_add_ps(
                     above, _mm_mul_ps(_mm_sub_ps(pairsOf(b + 2 * k), above), weightOfRow));
                 _mm_storeu_ps(
-                    lumaPart[static_cast<size_t>(k)].c,
+                    lumaPart[static_cast<size_t>(k)].value.c,
                     _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0x00), firstWeight),
                                _mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0x55), secondWeight)));
                 _mm_storeu_ps(
-                    lumaPart[static_cast<size_t>(k) + 1].c,
+                    lumaPart[static_cast<size_t>(k) + 1].value.c,
                     _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0xAA), firstWeight),
                                _mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0xFF), secondWeight)));
             }
@@ -197,7 +236,7 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
             for (; k < luma.width; ++k) {
                 const float first = a[2 * k] + f * (b[2 * k] - a[2 * k]);
                 const float second = a[2 * k + 1] + f * (b[2 * k + 1] - a[2 * k + 1]);
-                Rgba& part = lumaPart[static_cast<size_t>(k)];
+                Rgba& part = lumaPart[static_cast<size_t>(k)].value;
                 for (int c = 0; c < 4; ++c) {
                     part.c[c] = first * weight(0, c) + second * weight(1, c);
                 }
@@ -208,12 +247,39 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
             const uint8_t* a = chroma.data + static_cast<ptrdiff_t>(tap.first) * chroma.stride;
             const uint8_t* b = chroma.data + static_cast<ptrdiff_t>(tap.second) * chroma.stride;
             const float f = tap.weight;
-            for (int k = 0; k < chroma.width; ++k) {
+            int k = 0;
+#if defined(__SSE2__)
+            const __m128 uWeight = _mm_loadu_ps(&w[8]);
+            const __m128 vWeight = _mm_loadu_ps(&w[12]);
+            const __m128 secondUWeight = _mm_loadu_ps(&w[16]);
+            const __m128 secondVWeight = _mm_loadu_ps(&w[20]);
+            const __m128 constant = _mm_mul_ps(_mm_set1_ps(255.0f), _mm_loadu_ps(&w[24]));
+            const __m128 weightOfRow = _mm_set1_ps(f);
+            const __m128i zero = _mm_setzero_si128();
+            auto texelOf = [&](const uint8_t* texels) {
+                int32_t bytes;
+                std::memcpy(&bytes, texels, sizeof bytes);
+                const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+                return _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero));
+            };
+            for (; k < chroma.width; ++k) {
+                const __m128 above = texelOf(a + 4 * k);
+                const __m128 t = _mm_add_ps(
+                    above, _mm_mul_ps(_mm_sub_ps(texelOf(b + 4 * k), above), weightOfRow));
+                __m128 part = _mm_mul_ps(_mm_shuffle_ps(t, t, 0x00), uWeight);
+                part = _mm_add_ps(part, _mm_mul_ps(_mm_shuffle_ps(t, t, 0x55), vWeight));
+                part = _mm_add_ps(part, _mm_mul_ps(_mm_shuffle_ps(t, t, 0xAA), secondUWeight));
+                part = _mm_add_ps(part, _mm_mul_ps(_mm_shuffle_ps(t, t, 0xFF), secondVWeight));
+                _mm_storeu_ps(chromaPart[static_cast<size_t>(k)].value.c,
+                              _mm_add_ps(part, constant));
+            }
+#endif
+            for (; k < chroma.width; ++k) {
                 float texel[4];
                 for (int i = 0; i < 4; ++i) {
                     texel[i] = a[4 * k + i] + f * (b[4 * k + i] - a[4 * k + i]);
                 }
-                Rgba& part = chromaPart[static_cast<size_t>(k)];
+                Rgba& part = chromaPart[static_cast<size_t>(k)].value;
                 for (int c = 0; c < 4; ++c) {
                     part.c[c] = texel[0] * weight(2, c) + texel[1] * weight(3, c) +
                                 texel[2] * weight(4, c) + texel[3] * weight(5, c) +
@@ -221,20 +287,21 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
                 }
             }
         }
+        stepsToNext(lumaPart);
+        stepsToNext(chromaPart);
         uint8_t* to = out + static_cast<ptrdiff_t>(row) * stride;
         int x = 0;
 #if defined(__SSE2__)
-        auto pixel = [&](int column) {
-            const Tap& l = lumaColumns[static_cast<size_t>(column)];
-            const Tap& c = chromaColumns[static_cast<size_t>(column)];
-            const __m128 l0 = _mm_loadu_ps(lumaPart[static_cast<size_t>(l.first)].c);
-            const __m128 l1 = _mm_loadu_ps(lumaPart[static_cast<size_t>(l.second)].c);
-            const __m128 c0 = _mm_loadu_ps(chromaPart[static_cast<size_t>(c.first)].c);
-            const __m128 c1 = _mm_loadu_ps(chromaPart[static_cast<size_t>(c.second)].c);
+        auto pixel = [&](int at) {
+            const Column& column = columns[static_cast<size_t>(at)];
+            const TexelPart& l = lumaPart[static_cast<size_t>(column.luma)];
+            const TexelPart& c = chromaPart[static_cast<size_t>(column.chroma)];
             const __m128 lumaAt =
-                _mm_add_ps(l0, _mm_mul_ps(_mm_sub_ps(l1, l0), _mm_set1_ps(l.weight)));
-            const __m128 chromaAt =
-                _mm_add_ps(c0, _mm_mul_ps(_mm_sub_ps(c1, c0), _mm_set1_ps(c.weight)));
+                _mm_add_ps(_mm_loadu_ps(l.value.c),
+                           _mm_mul_ps(_mm_loadu_ps(l.toNext.c), _mm_loadu_ps(column.lumaWeight.c)));
+            const __m128 chromaAt = _mm_add_ps(
+                _mm_loadu_ps(c.value.c),
+                _mm_mul_ps(_mm_loadu_ps(c.toNext.c), _mm_loadu_ps(column.chromaWeight.c)));
             return _mm_cvtps_epi32(_mm_add_ps(lumaAt, chromaAt));
         };
         for (; x + 4 <= width; x += 4) {
@@ -244,15 +311,12 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
         }
 #endif
         for (; x < width; ++x) {
-            const Tap& l = lumaColumns[static_cast<size_t>(x)];
-            const Tap& c = chromaColumns[static_cast<size_t>(x)];
-            const Rgba& l0 = lumaPart[static_cast<size_t>(l.first)];
-            const Rgba& l1 = lumaPart[static_cast<size_t>(l.second)];
-            const Rgba& c0 = chromaPart[static_cast<size_t>(c.first)];
-            const Rgba& c1 = chromaPart[static_cast<size_t>(c.second)];
+            const Column& column = columns[static_cast<size_t>(x)];
+            const TexelPart& l = lumaPart[static_cast<size_t>(column.luma)];
+            const TexelPart& c = chromaPart[static_cast<size_t>(column.chroma)];
             for (int ch = 0; ch < 4; ++ch) {
-                const float value = l0.c[ch] + (l1.c[ch] - l0.c[ch]) * l.weight + c0.c[ch] +
-                                    (c1.c[ch] - c0.c[ch]) * c.weight;
+                const float value = l.value.c[ch] + l.toNext.c[ch] * column.lumaWeight.c[ch] +
+                                    (c.value.c[ch] + c.toNext.c[ch] * column.chromaWeight.c[ch]);
                 to[4 * x + ch] =
                     static_cast<uint8_t>(std::clamp(std::nearbyint(value), 0.0f, 255.0f));
             }
