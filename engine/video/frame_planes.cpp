@@ -39,6 +39,35 @@ PlaneShape textureShape(FrameFormat format, int index, int width, int height) {
     return {width, height, 4, GL_RGBA8, GL_RGBA};
 }
 
+// The texture of a paired frame's luma (0) or chroma (1) pairs.
+PlaneShape pairShape(int index, const std::array<int, 2>& size) {
+    return index == 0 ? PlaneShape{size[0], size[1], 2, GL_RG8, GL_RG}
+                      : PlaneShape{size[0], size[1], 4, GL_RGBA8, GL_RGBA};
+}
+
+// Uploads one texture's texels, storage first when `allocate`.
+void uploadTexture(GlTexture& texture, const PlaneShape& shape, const PlaneData& source,
+                   bool allocate, bool swapRedAndBlue) {
+    if (allocate || !texture) {
+        texture = GlTexture::create();
+        allocate = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, source.stride / shape.bytesPerPixel);
+    if (allocate) {
+        glTexStorage2D(GL_TEXTURE_2D, 1, shape.internalFormat, shape.width, shape.height);
+        if (swapRedAndBlue) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        }
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, shape.width, shape.height, shape.format,
+                    GL_UNSIGNED_BYTE, source.data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 // Bytes per row a source plane needs at least.
 int planeRowBytes(FrameFormat format, int plane, int width) {
     switch (format) {
@@ -154,6 +183,19 @@ std::array<float, 4> FramePlanes::pairMap(int texture) const {
             1.0f / (rows + 2.0f)};
 }
 
+GLuint FramePlanes::texture(int index) const {
+    if (pairsPending_) {
+        for (int i = 0; i < 2; ++i) {
+            const TexelPlane texels = pairedTexels(i);
+            uploadTexture(textures_[i], pairShape(i, pairedSizes_[i]), {texels.data, texels.stride},
+                          pairsReallocate_, false);
+        }
+        pairsPending_ = false;
+        pairsReallocate_ = false;
+    }
+    return textures_[index].get();
+}
+
 TexelPlane FramePlanes::pairedTexels(int texture) const {
     if (pairing_ == EyePairing::None) {
         return {};
@@ -221,10 +263,10 @@ bool FramePlanes::upload(FrameFormat format, int width, int height,
         const bool sideBySide = pairing == EyePairing::SideBySide;
         const int chromaWidth = width / 2;
         const int chromaHeight = height / 2;
-        shapes[0] = {(sideBySide ? width / 2 : width) + 2, (sideBySide ? height : height / 2) + 2,
-                     2, GL_RG8, GL_RG};
-        shapes[1] = {(sideBySide ? chromaWidth / 2 : chromaWidth) + 2,
-                     (sideBySide ? chromaHeight : chromaHeight / 2) + 2, 4, GL_RGBA8, GL_RGBA};
+        shapes[0] = pairShape(
+            0, {(sideBySide ? width / 2 : width) + 2, (sideBySide ? height : height / 2) + 2});
+        shapes[1] = pairShape(1, {(sideBySide ? chromaWidth / 2 : chromaWidth) + 2,
+                                  (sideBySide ? chromaHeight : chromaHeight / 2) + 2});
         luma_.resize(static_cast<size_t>(shapes[0].width) * shapes[0].height * 2);
         chroma_.resize(static_cast<size_t>(shapes[1].width) * shapes[1].height * 4);
         pairedSizes_ = {{{shapes[0].width, shapes[0].height}, {shapes[1].width, shapes[1].height}}};
@@ -236,29 +278,22 @@ bool FramePlanes::upload(FrameFormat format, int width, int height,
 
     const bool reallocate =
         format != format_ || width != width_ || height != height_ || pairing != pairing_;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int i = 0; i < textures; ++i) {
-        const PlaneShape& shape = shapes[i];
-        if (reallocate || !textures_[i]) {
-            textures_[i] = GlTexture::create();
+    if (pairing == EyePairing::None) {
+        for (int i = 0; i < textures; ++i) {
+            uploadTexture(textures_[i], shapes[i], sources[i], reallocate,
+                          format == FrameFormat::Bgrx);
         }
-        glBindTexture(GL_TEXTURE_2D, textures_[i].get());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, sources[i].stride / shape.bytesPerPixel);
-        if (reallocate) {
-            glTexStorage2D(GL_TEXTURE_2D, 1, shape.internalFormat, shape.width, shape.height);
-            if (format == FrameFormat::Bgrx) {
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
-            }
-        }
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, shape.width, shape.height, shape.format,
-                        GL_UNSIGNED_BYTE, sources[i].data);
+        pairsPending_ = false;
+        pairsReallocate_ = false;
+    } else {
+        // Pairs stay in memory until a texture is asked for: folded on the
+        // CPU, they are never.
+        pairsPending_ = true;
+        pairsReallocate_ = pairsReallocate_ || reallocate;
     }
     for (int i = textures; i < static_cast<int>(textures_.size()); ++i) {
         textures_[i].reset();
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
     format_ = format;
     width_ = width;
     height_ = height;

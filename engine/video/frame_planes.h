@@ -53,7 +53,8 @@ class FramePlanes {
     static int textureCount(FrameFormat format);
 
     // Uploads one frame; needs a current context. Reallocates the textures
-    // when the format, size or pairing changes. False (and nothing uploaded)
+    // when the format, size or pairing changes. Paired texels are kept in
+    // memory and reach their textures when one is first asked for. False (and nothing uploaded)
     // for a size, plane count or stride that does not fit the format, or a
     // pairing canPair refuses.
     bool upload(FrameFormat format, int width, int height, std::span<const PlaneData> planes,
@@ -81,7 +82,8 @@ class FramePlanes {
     int height() const { return height_; }
     // Textures to bind: Y and UV for I420 and NV12, one for RGB.
     int textures() const { return textureCount(format_); }
-    GLuint texture(int index) const { return textures_[index].get(); }
+    // Needs a current context: a paired frame's textures are filled here.
+    GLuint texture(int index) const;
 
   private:
     FrameFormat format_ = FrameFormat::I420;
@@ -90,7 +92,10 @@ class FramePlanes {
     int width_ = 0;
     int height_ = 0;
     EyePairing pairing_ = EyePairing::None;
-    std::array<GlTexture, 2> textures_;
+    // Filled lazily for paired frames: a cache of luma_ and chroma_.
+    mutable std::array<GlTexture, 2> textures_;
+    mutable bool pairsPending_ = false;
+    mutable bool pairsReallocate_ = false;
     // I420 chroma interleaved for its UV texture, or the paired texels;
     // kept between frames.
     std::vector<uint8_t> chroma_;
