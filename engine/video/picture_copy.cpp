@@ -34,8 +34,12 @@ bool PictureCopy::allocate(int width, int height) {
                            0);
     const GLenum status = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        GST_WARNING("picture copy framebuffer incomplete: 0x%x", status);
-        failed_ = true;
+        // Reading BGRA textures is not promised by every GL: RGBA from the
+        // next picture on (this one is already in BGRA).
+        GST_WARNING("picture copy framebuffer (%s) incomplete: 0x%x", bgra_ ? "BGRA" : "RGBA",
+                    status);
+        failed_ = bgra_ == 0;
+        bgra_ = 0;
         return false;
     }
     width_ = width;

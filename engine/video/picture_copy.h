@@ -25,7 +25,8 @@ class PictureCopy {
     static Rows rowsOfDrawTarget();
     // Uploads width x height pixels in the given row order and copies them
     // into the viewport {x, y, width, height}; needs a current context. False
-    // when GL refuses the texture (and from then on).
+    // when GL refuses the texture (a refused BGRA one is RGBA from then on;
+    // a refused RGBA one fails from then on).
     bool copy(const uint8_t* pixels, Rows rows, const std::array<int, 4>& viewport);
     // Leaves the GL objects to their context without deleting them.
     void abandon();

@@ -11,13 +11,20 @@
 
 namespace nerla {
 
-std::optional<OffscreenTarget> OffscreenTarget::create(int width, int height) {
-    if (width <= 0 || height <= 0) {
-        return std::nullopt;
-    }
+namespace {
+
+// A colour texture attached to a new framebuffer; no framebuffer when GL does
+// not draw into that format.
+struct Attached {
+    GlFramebuffer framebuffer;
+    GlTexture colour;
+};
+
+std::optional<Attached> attach(bool bgra, int width, int height) {
     GlTexture colour = GlTexture::create();
     glBindTexture(GL_TEXTURE_2D, colour.get());
-    if (hasBgraTextures()) {
+    if (bgra) {
+        // Unsized: BGRA has no sized format without EXT_texture_storage.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                      nullptr);
     } else {
@@ -33,10 +40,33 @@ std::optional<OffscreenTarget> OffscreenTarget::create(int width, int height) {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        GST_WARNING("offscreen target %dx%d incomplete: 0x%x", width, height, status);
+        GST_DEBUG("%s offscreen target %dx%d incomplete: 0x%x", bgra ? "BGRA" : "RGBA", width,
+                  height, status);
         return std::nullopt;
     }
-    return OffscreenTarget(std::move(framebuffer), std::move(colour), width, height);
+    return Attached{std::move(framebuffer), std::move(colour)};
+}
+
+}  // namespace
+
+std::optional<OffscreenTarget> OffscreenTarget::create(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    // Drawing into BGRA textures is not promised by every GL.
+    std::optional<Attached> attached;
+    if (hasBgraTextures()) {
+        attached = attach(true, width, height);
+    }
+    if (!attached) {
+        attached = attach(false, width, height);
+    }
+    if (!attached) {
+        GST_WARNING("offscreen target %dx%d incomplete", width, height);
+        return std::nullopt;
+    }
+    return OffscreenTarget(std::move(attached->framebuffer), std::move(attached->colour), width,
+                           height);
 }
 
 void OffscreenTarget::bind() const {
