@@ -240,6 +240,49 @@ TEST_P(CpuFoldTest, WithinALevelOfExactFiltering) {
 INSTANTIATE_TEST_SUITE_P(Anaglyphs, CpuFoldTest, ::testing::ValuesIn(pairedViews()),
                          [](const auto& test) { return describe(test.param); });
 
+// Window-system buffers keep their top row first, framebuffer objects GL's
+// bottom one: the folded picture is copied upright into both.
+TEST_F(PairsFixture, CpuFoldUprightInWindowBuffersAndOffscreenTargets) {
+    constexpr int width = 96;
+    constexpr int height = 40;
+    CPlaneScene scene;
+    scene.SetCpuFold(true);
+    scene.SetSourceLayout(SourceLayout::SideBySide);
+    ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
+    scene.SelectView(11);
+    const EyePairing pairing = scene.eyePairing(FrameFormat::I420, kWidth, kHeight);
+    ASSERT_NE(pairing, EyePairing::None);
+    FramePlanes paired;
+    ASSERT_TRUE(YuvFrame().upload(paired, FrameFormat::I420, pairing));
+    const std::vector<uint8_t> offscreen = draw(scene, paired, target(width, height));
+
+    // A pbuffer's colour buffer is a window-system one.
+    const EglContext& context = device_->drawing();
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    const EGLSurface surface = eglCreatePbufferSurface(context.display(), context.config(), size);
+    ASSERT_NE(surface, EGL_NO_SURFACE) << std::hex << eglGetError();
+    ASSERT_TRUE(eglMakeCurrent(context.display(), surface, surface, context.handle()));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    EXPECT_EQ(scene.DrawFrame(device_.get(), &paired), CPlaneScene::Status::Ok);
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    ASSERT_TRUE(device_->makeCurrent());
+    eglDestroySurface(context.display(), surface);
+
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                differing += channel(offscreen, width, x, y, c) !=
+                             channel(bottomUp, width, x, height - 1 - y, c);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // Every paired view reads its eyes without testing the coordinate's half.
 TEST(EyePairPrograms, EyeCallsReadTheEyesDirectly) {
     for (const Case& c : pairedViews()) {
