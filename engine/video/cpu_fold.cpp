@@ -175,6 +175,17 @@ class CpuFold::Worker {
 
 namespace {
 
+#if defined(__SSE2__)
+// Four bytes as four floats.
+inline __m128 fourBytes(const uint8_t* bytes) {
+    int32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero));
+}
+#endif
+
 // Fills each part's step to the next one.
 inline void stepsToNext(std::vector<TexelPart>& parts) {
     const size_t last = parts.size() - 1;
@@ -211,18 +222,11 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
             const __m128 firstWeight = _mm_loadu_ps(&w[0]);
             const __m128 secondWeight = _mm_loadu_ps(&w[4]);
             const __m128 weightOfRow = _mm_set1_ps(f);
-            const __m128i zero = _mm_setzero_si128();
             // Two pairs at a time: (first, second, first, second).
-            auto pairsOf = [&](const uint8_t* texels) {
-                int32_t bytes;
-                std::memcpy(&bytes, texels, sizeof bytes);
-                const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
-                return _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero));
-            };
             for (; k + 2 <= luma.width; k += 2) {
-                const __m128 above = pairsOf(a + 2 * k);
+                const __m128 above = fourBytes(a + 2 * k);
                 const __m128 pairs = _mm_add_ps(
-                    above, _mm_mul_ps(_mm_sub_ps(pairsOf(b + 2 * k), above), weightOfRow));
+                    above, _mm_mul_ps(_mm_sub_ps(fourBytes(b + 2 * k), above), weightOfRow));
                 _mm_storeu_ps(
                     lumaPart[static_cast<size_t>(k)].value.c,
                     _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(pairs, pairs, 0x00), firstWeight),
@@ -255,17 +259,10 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
             const __m128 secondVWeight = _mm_loadu_ps(&w[20]);
             const __m128 constant = _mm_mul_ps(_mm_set1_ps(255.0f), _mm_loadu_ps(&w[24]));
             const __m128 weightOfRow = _mm_set1_ps(f);
-            const __m128i zero = _mm_setzero_si128();
-            auto texelOf = [&](const uint8_t* texels) {
-                int32_t bytes;
-                std::memcpy(&bytes, texels, sizeof bytes);
-                const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
-                return _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero));
-            };
             for (; k < chroma.width; ++k) {
-                const __m128 above = texelOf(a + 4 * k);
+                const __m128 above = fourBytes(a + 4 * k);
                 const __m128 t = _mm_add_ps(
-                    above, _mm_mul_ps(_mm_sub_ps(texelOf(b + 4 * k), above), weightOfRow));
+                    above, _mm_mul_ps(_mm_sub_ps(fourBytes(b + 4 * k), above), weightOfRow));
                 __m128 part = _mm_mul_ps(_mm_shuffle_ps(t, t, 0x00), uWeight);
                 part = _mm_add_ps(part, _mm_mul_ps(_mm_shuffle_ps(t, t, 0x55), vWeight));
                 part = _mm_add_ps(part, _mm_mul_ps(_mm_shuffle_ps(t, t, 0xAA), secondUWeight));
