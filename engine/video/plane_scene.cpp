@@ -12,6 +12,26 @@
 namespace nerla {
 namespace {
 
+// Clears the framebuffer outside the viewport, without knowing its size.
+void clearAroundViewport() {
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    const auto [x, y, width, height] = viewport;
+    constexpr GLsizei kFar = 1 << 15;  // past any edge: scissors are clipped to the framebuffer
+    const std::array<std::array<GLint, 4>, 4> bars{{{0, 0, x, kFar},
+                                                    {x + width, 0, kFar, kFar},
+                                                    {x, 0, width, y},
+                                                    {x, y + height, width, kFar}}};
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& [left, bottom, across, up] : bars) {
+        if (across > 0 && up > 0) {
+            glScissor(left, bottom, across, up);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 // The compiler's text is shown without a caption.
 constexpr std::string_view kCompileCaption = "";
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -356,9 +376,12 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     glEnable(GL_DITHER);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-
     const ViewProgram& view = gpu_.view;
+    if (view.program) {
+        clearAroundViewport();  // the picture covers the viewport
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (view.program) {
         const std::array<float, 16> colorMatrix =
             frameColorMatrix(samplingKind(frame->format()), frame->colorMatrix(),

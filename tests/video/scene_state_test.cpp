@@ -1,6 +1,7 @@
 // View values, extents, set-up and the failure paths of the scene.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <string>
@@ -236,6 +237,42 @@ TEST_F(SceneTest, CompileFailureShowsTheLogAndDrawsBlack) {
     EXPECT_EQ(captions_.size(), 2u);
     EXPECT_TRUE(scene.hasProgram());
     EXPECT_NEAR(channel(draw(scene, frame, out), 8, 3, 1, 0), video(220), 2);
+}
+
+// A viewport inside the target (kept aspect): black around it, whatever the
+// target held, and the picture inside.
+TEST_F(SceneTest, BarsAroundAnInsetViewportAreBlack) {
+    const SourceImage image = halvesFrame(32, 8);
+    FramePlanes frame;
+    uploadRgb(frame, image);
+    CPlaneScene scene;
+    ASSERT_EQ(scene.Setup(device_), Status::Ok);
+    constexpr int kTargetWidth = 16;
+    constexpr int kTargetHeight = 8;
+    const OffscreenTarget out = target(kTargetWidth, kTargetHeight);
+    for (const std::array<int, 4>& inset :
+         {std::array<int, 4>{3, 2, 10, 4}, std::array<int, 4>{0, 1, 16, 6},
+          std::array<int, 4>{2, 0, 12, 8}}) {
+        const auto [left, bottom, width, height] = inset;
+        out.bind();
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glViewport(left, bottom, width, height);
+        ASSERT_EQ(scene.DrawFrame(device_.get(), &frame), Status::Ok);
+        const std::vector<uint8_t> pixels = out.readPixels();
+        for (int row = 0; row < kTargetHeight; ++row) {
+            const int y = kTargetHeight - 1 - row;  // GL's rows run up
+            for (int x = 0; x < kTargetWidth; ++x) {
+                const bool inside =
+                    x >= left && x < left + width && y >= bottom && y < bottom + height;
+                const int sum = channel(pixels, kTargetWidth, x, row, 0) +
+                                channel(pixels, kTargetWidth, x, row, 1) +
+                                channel(pixels, kTargetWidth, x, row, 2);
+                EXPECT_EQ(sum == 0, !inside)
+                    << "inset " << left << "," << bottom << " at " << x << "," << y << ": " << sum;
+            }
+        }
+    }
 }
 
 TEST_F(SceneTest, SetupReturnsToOriginalAndKeepsTheRest) {
