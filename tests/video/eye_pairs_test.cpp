@@ -239,6 +239,11 @@ TEST_P(CpuFoldTest, WithinALevelOfExactFiltering) {
 
 INSTANTIATE_TEST_SUITE_P(Anaglyphs, CpuFoldTest, ::testing::ValuesIn(pairedViews()),
                          [](const auto& test) { return describe(test.param); });
+// Pictures this large share their rows with the fold's worker thread.
+INSTANTIATE_TEST_SUITE_P(SharedWithTheWorker, CpuFoldTest,
+                         ::testing::Values(Case{1, 11, false, FrameFormat::I420, 384, 216},
+                                           Case{2, 9, true, FrameFormat::Nv12, 320, 240}),
+                         [](const auto& test) { return describe(test.param); });
 
 // Window-system buffers keep their top row first, framebuffer objects GL's
 // bottom one: the folded picture is copied upright into both.
