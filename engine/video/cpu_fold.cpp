@@ -197,8 +197,11 @@ inline void stepsToNext(std::vector<TexelPart>& parts) {
     parts[last].toNext = Rgba{};
 }
 
-// Output rows [begin, end) of the folded picture.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+// Output rows [begin, end) of the folded picture. Not cloned under the
+// sanitizers: the clones' resolver runs at load time, before their runtime
+// is up, and its instrumented entry crashes the program.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeights& w,
