@@ -267,6 +267,16 @@ if fs=$(full_screen_window); then
   if no_full_screen; then
     echo "ok: Esc left full screen"
     shot_at 9-back-from-full-screen 0.25 $left
+    # The menu bar the full-screen video uncovered is repainted a moment later.
+    menu=
+    for _ in $(seq 60); do
+      import -window "$wid" "$shots/9-back-from-full-screen.png" 2>/dev/null &&
+        menu=$("$probe" "$shots/9-back-from-full-screen.png" 0.02 0.01 4 4) && near $menu 38 39 42 && break
+      menu=
+      sleep 0.25
+    done
+    [ -n "$menu" ] && echo "ok: the menu bar shows again ($menu)" ||
+      fail "no menu bar after leaving full screen (see $shots/9-back-from-full-screen.png)"
     xdotool mousemove --window "$wid" 200 200 click --repeat 2 --delay 80 1
     if fs=$(full_screen_window); then
       echo "ok: a double-click on the video went full screen"
