@@ -23,7 +23,7 @@ class CpuFold {
     CpuFold(const CpuFold&) = delete;
     CpuFold& operator=(const CpuFold&) = delete;
 
-    // Draws width x height pixels into `out` (top row first) as the
+    // Draws width x height pixels in `order` into `out` (top row first) as the
     // folded program would: `luma` holds RG texels (first eye's Y, second
     // eye's Y), `chroma` RGBA ones (first eye's U and V, second eye's),
     // read through GL's linear filter clamped to their edges at the view

@@ -54,9 +54,9 @@ class FramePlanes {
 
     // Uploads one frame; needs a current context. Reallocates the textures
     // when the format, size or pairing changes. Paired texels are kept in
-    // memory and reach their textures when one is first asked for. False (and nothing uploaded)
-    // for a size, plane count or stride that does not fit the format, or a
-    // pairing canPair refuses.
+    // memory and reach their textures when one is first asked for. False
+    // (and nothing uploaded) for a size, plane count or stride that does not
+    // fit the format, or a pairing canPair refuses.
     bool upload(FrameFormat format, int width, int height, std::span<const PlaneData> planes,
                 EyePairing pairing = EyePairing::None);
 

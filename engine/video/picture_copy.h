@@ -19,25 +19,26 @@ class PictureCopy {
     // targets) as a row copy, an RGBA one through its shading pipeline.
     bool takesBgra();
     enum class Rows { TopFirst, BottomFirst };
-    // The row order the bound draw framebuffer keeps in memory (window
-    // buffers top row first, framebuffer objects GL's bottom row first);
-    // pictures in that order are copied without turning them over.
+    // The row order the bound draw framebuffer keeps in memory on Mesa's
+    // software rasterizer (window buffers top row first, framebuffer objects
+    // GL's bottom row first), where a picture in that order is copied without
+    // turning it over. Either order shows the same picture anywhere.
     static Rows rowsOfDrawTarget();
     // Uploads width x height pixels in the given row order and copies them
     // into the viewport {x, y, width, height}; needs a current context. False
-    // when GL refuses the texture (a refused BGRA one is RGBA from then on;
-    // a refused RGBA one fails from then on).
+    // (nothing drawn) into a multisampled target, for a picture larger than
+    // GL's textures, or when GL refuses to read the texture (a refused BGRA
+    // one is RGBA from then on; a refused RGBA one fails from then on).
     bool copy(const uint8_t* pixels, Rows rows, const std::array<int, 4>& viewport);
     // Leaves the GL objects to their context without deleting them.
     void abandon();
 
   private:
-    bool allocate(int width, int height);
+    void allocate(int width, int height);
 
     int bgra_ = -1;  // unknown until asked in a context
     bool failed_ = false;
     GlTexture texture_;
-    GlFramebuffer framebuffer_;
     int width_ = 0;
     int height_ = 0;
 };

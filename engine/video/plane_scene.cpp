@@ -377,8 +377,10 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     const ViewProgram& view = gpu_.view;
-    if (view.program) {
-        clearAroundViewport();  // the picture covers the viewport
+    // The picture covers the viewport. A GPU clears whole targets for free (and
+    // tiled ones skip reloading them); software GL fills every cleared pixel.
+    if (view.program && device_->softwareRendered()) {
+        clearAroundViewport();
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }

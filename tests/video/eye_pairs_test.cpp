@@ -239,14 +239,16 @@ TEST_P(CpuFoldTest, WithinALevelOfExactFiltering) {
 
 INSTANTIATE_TEST_SUITE_P(Anaglyphs, CpuFoldTest, ::testing::ValuesIn(pairedViews()),
                          [](const auto& test) { return describe(test.param); });
-// Pictures this large share their rows with the fold's worker thread.
+// Pictures this large share their rows with the fold's worker thread (the
+// second one unevenly, and with columns past the last group of four).
 INSTANTIATE_TEST_SUITE_P(SharedWithTheWorker, CpuFoldTest,
                          ::testing::Values(Case{1, 11, false, FrameFormat::I420, 384, 216},
-                                           Case{2, 9, true, FrameFormat::Nv12, 320, 240}),
+                                           Case{2, 9, true, FrameFormat::Nv12, 322, 241}),
                          [](const auto& test) { return describe(test.param); });
 
 // Window-system buffers keep their top row first, framebuffer objects GL's
-// bottom one: the folded picture is copied upright into both.
+// bottom one: the folded picture is the same in both (and upright, as
+// CpuFoldTest checks it in offscreen targets).
 TEST_F(PairsFixture, CpuFoldUprightInWindowBuffersAndOffscreenTargets) {
     constexpr int width = 96;
     constexpr int height = 40;
@@ -266,14 +268,17 @@ TEST_F(PairsFixture, CpuFoldUprightInWindowBuffersAndOffscreenTargets) {
     const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     const EGLSurface surface = eglCreatePbufferSurface(context.display(), context.config(), size);
     ASSERT_NE(surface, EGL_NO_SURFACE) << std::hex << eglGetError();
-    ASSERT_TRUE(eglMakeCurrent(context.display(), surface, surface, context.handle()));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    EXPECT_EQ(scene.DrawFrame(device_.get(), &paired), CPlaneScene::Status::Ok);
     std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    ASSERT_TRUE(device_->makeCurrent());
+    if (eglMakeCurrent(context.display(), surface, surface, context.handle())) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        EXPECT_EQ(scene.DrawFrame(device_.get(), &paired), CPlaneScene::Status::Ok);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    } else {
+        ADD_FAILURE() << "the pbuffer cannot be made current: " << std::hex << eglGetError();
+    }
+    EXPECT_TRUE(device_->makeCurrent());
     eglDestroySurface(context.display(), surface);
 
     int differing = 0;
@@ -286,6 +291,42 @@ TEST_F(PairsFixture, CpuFoldUprightInWindowBuffersAndOffscreenTargets) {
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Paired frames fill their textures when first drawn through GL: also when
+// the frame before them was paired but never drawn, and the textures still
+// have a plain frame's shapes.
+TEST_F(PairsFixture, PairsNotDrawnLeaveTheNextOnesTheirTextures) {
+    CPlaneScene scene;
+    scene.SetCpuFold(false);
+    scene.SetSourceLayout(SourceLayout::TopBottom);
+    ASSERT_EQ(scene.Setup(device_, FrameFormat::Nv12), CPlaneScene::Status::Ok);
+    scene.SelectView(10);
+    const EyePairing pairing = scene.eyePairing(FrameFormat::Nv12, kWidth, kHeight);
+    ASSERT_EQ(pairing, EyePairing::TopBottom);
+    const YuvFrame source;
+    const OffscreenTarget out = target(48, 20);
+    FramePlanes plain;
+    ASSERT_TRUE(source.upload(plain, FrameFormat::Nv12, EyePairing::None));
+    const std::vector<uint8_t> want = draw(scene, plain, out);
+
+    struct Step {
+        EyePairing pairing;
+        bool drawn;
+    };
+    FramePlanes planes;
+    int step = 0;
+    for (const Step& next :
+         {Step{EyePairing::None, true}, Step{pairing, false}, Step{pairing, true},
+          Step{EyePairing::None, true}, Step{pairing, true}}) {
+        ASSERT_TRUE(source.upload(planes, FrameFormat::Nv12, next.pairing));
+        if (next.drawn) {
+            int worst = 0;
+            const std::string where = worstDifference(draw(scene, planes, out), want, 48, worst);
+            EXPECT_LE(worst, 1) << "step " << step << ": " << where;
+        }
+        ++step;
+    }
 }
 
 // Every paired view reads its eyes without testing the coordinate's half.

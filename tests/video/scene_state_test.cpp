@@ -250,9 +250,11 @@ TEST_F(SceneTest, BarsAroundAnInsetViewportAreBlack) {
     constexpr int kTargetWidth = 16;
     constexpr int kTargetHeight = 8;
     const OffscreenTarget out = target(kTargetWidth, kTargetHeight);
+    // Inside, along two edges, and hanging off the bottom left and the top right.
     for (const std::array<int, 4>& inset :
          {std::array<int, 4>{3, 2, 10, 4}, std::array<int, 4>{0, 1, 16, 6},
-          std::array<int, 4>{2, 0, 12, 8}}) {
+          std::array<int, 4>{2, 0, 12, 8}, std::array<int, 4>{-4, -2, 12, 6},
+          std::array<int, 4>{6, 3, 16, 8}}) {
         const auto [left, bottom, width, height] = inset;
         out.bind();
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
