@@ -186,6 +186,18 @@ inline __m128 fourBytes(const uint8_t* bytes) {
 }
 #endif
 
+// A row tap's two source rows and the second one's weight.
+struct SourceRows {
+    const uint8_t* first;
+    const uint8_t* second;
+    float weight;
+};
+
+inline SourceRows sourceRows(const TexelPlane& plane, const Tap& tap) {
+    return {plane.data + static_cast<ptrdiff_t>(tap.first) * plane.stride,
+            plane.data + static_cast<ptrdiff_t>(tap.second) * plane.stride, tap.weight};
+}
+
 // Fills each part's step to the next one.
 inline void stepsToNext(std::vector<TexelPart>& parts) {
     const size_t last = parts.size() - 1;
@@ -216,10 +228,7 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
     const int width = static_cast<int>(columns.size());
     for (int row = begin; row < end; ++row) {
         {
-            const Tap& tap = taps.lumaRows[static_cast<size_t>(row)];
-            const uint8_t* a = luma.data + static_cast<ptrdiff_t>(tap.first) * luma.stride;
-            const uint8_t* b = luma.data + static_cast<ptrdiff_t>(tap.second) * luma.stride;
-            const float f = tap.weight;
+            const auto [a, b, f] = sourceRows(luma, taps.lumaRows[static_cast<size_t>(row)]);
             int k = 0;
 #if defined(__SSE2__)
             const __m128 firstWeight = _mm_loadu_ps(&w[0]);
@@ -250,10 +259,7 @@ void drawRows(const TexelPlane& luma, const TexelPlane& chroma, const FoldedWeig
             }
         }
         {
-            const Tap& tap = taps.chromaRows[static_cast<size_t>(row)];
-            const uint8_t* a = chroma.data + static_cast<ptrdiff_t>(tap.first) * chroma.stride;
-            const uint8_t* b = chroma.data + static_cast<ptrdiff_t>(tap.second) * chroma.stride;
-            const float f = tap.weight;
+            const auto [a, b, f] = sourceRows(chroma, taps.chromaRows[static_cast<size_t>(row)]);
             int k = 0;
 #if defined(__SSE2__)
             const __m128 uWeight = _mm_loadu_ps(&w[8]);

@@ -44,19 +44,25 @@ bool PictureCopy::copy(const uint8_t* pixels, Rows rows, const std::array<int, 4
     // A blit cannot draw into a multisampled target, nor come from a texture
     // larger than GL takes: the view's program draws those.
     GLint samples = 0;
-    GLint largest = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (samples > 0 || width > largest || height > largest) {
+    if (samples > 0) {
         return false;
+    }
+    const bool sized = texture_ && width == width_ && height == height_;
+    if (!sized) {
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        if (width > largest || height > largest) {
+            return false;
+        }
     }
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     glActiveTexture(GL_TEXTURE0);
-    if (!texture_ || width != width_ || height != height_) {
-        allocate(width, height);
-    } else {
+    if (sized) {
         glBindTexture(GL_TEXTURE_2D, texture_.get());
+    } else {
+        allocate(width, height);
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -13,9 +13,7 @@ namespace nerla {
 namespace {
 
 // Clears the framebuffer outside the viewport, without knowing its size.
-void clearAroundViewport() {
-    std::array<GLint, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
+void clearAroundViewport(const std::array<GLint, 4>& viewport) {
     const auto [x, y, width, height] = viewport;
     constexpr GLsizei kFar = 1 << 15;  // past any edge: scissors are clipped to the framebuffer
     const std::array<std::array<GLint, 4>, 4> bars{{{0, 0, x, kFar},
@@ -377,10 +375,12 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     const ViewProgram& view = gpu_.view;
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
     // The picture covers the viewport. A GPU clears whole targets for free (and
     // tiled ones skip reloading them); software GL fills every cleared pixel.
     if (view.program && device_->softwareRendered()) {
-        clearAroundViewport();
+        clearAroundViewport(viewport);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -388,11 +388,11 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
         const std::array<float, 16> colorMatrix =
             frameColorMatrix(samplingKind(frame->format()), frame->colorMatrix(),
                              frame->colorRange(), colorControls_);
-        const bool copied = view.mix && frame->pairing() != EyePairing::None &&
-                            foldsOnCpuLocked() &&
-                            copyFoldedPictureLocked(*frame, foldWeights(*view.mix, colorMatrix));
+        const bool copied =
+            view.mix && frame->pairing() != EyePairing::None && foldsOnCpuLocked() &&
+            copyFoldedPictureLocked(*frame, foldWeights(*view.mix, colorMatrix), viewport);
         if (!copied) {
-            drawViewLocked(*frame, colorMatrix);
+            drawViewLocked(*frame, colorMatrix, viewport[3]);
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -403,8 +403,8 @@ CPlaneScene::Status CPlaneScene::DrawFrame(const GlDevice* device, const FramePl
     return Status::Ok;
 }
 
-void CPlaneScene::drawViewLocked(const FramePlanes& frame,
-                                 const std::array<float, 16>& colorMatrix) {
+void CPlaneScene::drawViewLocked(const FramePlanes& frame, const std::array<float, 16>& colorMatrix,
+                                 int viewportHeight) {
     const ViewProgram& view = gpu_.view;
     const int planes = frame.textures();
     const GLuint sampler =
@@ -423,9 +423,7 @@ void CPlaneScene::drawViewLocked(const FramePlanes& frame,
         glUniform1f(view.eyeFactor, eyeFactor_);
     }
     if (view.stripes >= 0) {
-        GLint viewport[4] = {};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glUniform1f(view.stripes, static_cast<float>(viewport[3]) / 2.0f);
+        glUniform1f(view.stripes, static_cast<float>(viewportHeight) / 2.0f);
     }
     glEnableVertexAttribArray(kPositionLocation);
     glEnableVertexAttribArray(kTexcoordLocation);
@@ -449,9 +447,8 @@ bool CPlaneScene::foldsOnCpuLocked() const {
     return cpuFold_.value_or(device_ && device_->softwareRendered());
 }
 
-bool CPlaneScene::copyFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights) {
-    std::array<int, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
+bool CPlaneScene::copyFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights,
+                                          const std::array<GLint, 4>& viewport) {
     const int width = viewport[2];
     const int height = viewport[3];
     if (width <= 0 || height <= 0) {

@@ -159,11 +159,13 @@ class CPlaneScene {
     void releaseGpuLocked();
     bool foldsOnCpuLocked() const;
     // Folds the frame's pairs on the CPU at the viewport's size and copies the
-    // picture into the viewport; false when it could not, and the view's
-    // program draws instead.
-    bool copyFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights);
+    // picture into the viewport {x, y, width, height}; false when it could
+    // not, and the view's program draws instead.
+    bool copyFoldedPictureLocked(const FramePlanes& frame, const FoldedWeights& weights,
+                                 const std::array<GLint, 4>& viewport);
     // The frame's planes through the view's program onto the quad.
-    void drawViewLocked(const FramePlanes& frame, const std::array<float, 16>& colorMatrix);
+    void drawViewLocked(const FramePlanes& frame, const std::array<float, 16>& colorMatrix,
+                        int viewportHeight);
 
     const ViewProgramTable& programs_;
     mutable std::mutex lock_;

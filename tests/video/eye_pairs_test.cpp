@@ -97,6 +97,17 @@ std::string worstDifference(const std::vector<uint8_t>& got, const std::vector<u
 
 class PairsFixture : public GlTest {
   protected:
+    // Sets `scene` up on the device for frames in `format` laid out as
+    // `layout`, showing `mode`, folded on the CPU or by the GL program.
+    void setUpView(CPlaneScene& scene, bool cpuFold, int layout, FrameFormat format, int mode,
+                   bool swap = false) {
+        scene.SetCpuFold(cpuFold);
+        scene.SetSourceLayout(static_cast<SourceLayout>(layout));
+        ASSERT_EQ(scene.Setup(device_, format), CPlaneScene::Status::Ok);
+        scene.SelectView(mode);
+        scene.SelectView(swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
+    }
+
     // Draws the frame plain and paired through `scene`, whose view must take
     // pairs; the worst difference goes to `worst`.
     std::string comparePlainAndPaired(CPlaneScene& scene, FrameFormat format, int layout,
@@ -131,11 +142,8 @@ class EyePairsTest : public PairsFixture, public ::testing::WithParamInterface<C
 TEST_P(EyePairsTest, SamePictureAsThePlainPlanes) {
     const Case c = GetParam();
     CPlaneScene scene;
-    scene.SetCpuFold(false);  // the folded program; the CPU's fold is tested below
-    scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
-    ASSERT_EQ(scene.Setup(device_, c.format), CPlaneScene::Status::Ok);
-    scene.SelectView(c.mode);
-    scene.SelectView(c.swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
+    // The folded program; the CPU's fold is tested below.
+    ASSERT_NO_FATAL_FAILURE(setUpView(scene, false, c.layout, c.format, c.mode, c.swap));
     int worst = 0;
     const std::string where =
         comparePlainAndPaired(scene, c.format, c.layout, c.targetWidth, c.targetHeight, worst);
@@ -222,11 +230,7 @@ TEST_P(CpuFoldTest, WithinALevelOfExactFiltering) {
         *mix, frameColorMatrix(SamplingKind::EyePairs, ColorMatrix::Bt709, ColorRange::Video, {}));
 
     CPlaneScene scene;
-    scene.SetCpuFold(true);
-    scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
-    ASSERT_EQ(scene.Setup(device_, c.format), CPlaneScene::Status::Ok);
-    scene.SelectView(c.mode);
-    scene.SelectView(c.swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
+    ASSERT_NO_FATAL_FAILURE(setUpView(scene, true, c.layout, c.format, c.mode, c.swap));
     const EyePairing pairing = scene.eyePairing(c.format, kWidth, kHeight);
     ASSERT_NE(pairing, EyePairing::None);
     FramePlanes paired;
@@ -253,10 +257,7 @@ TEST_F(PairsFixture, CpuFoldUprightInWindowBuffersAndOffscreenTargets) {
     constexpr int width = 96;
     constexpr int height = 40;
     CPlaneScene scene;
-    scene.SetCpuFold(true);
-    scene.SetSourceLayout(SourceLayout::SideBySide);
-    ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
-    scene.SelectView(11);
+    ASSERT_NO_FATAL_FAILURE(setUpView(scene, true, 1, FrameFormat::I420, 11));
     const EyePairing pairing = scene.eyePairing(FrameFormat::I420, kWidth, kHeight);
     ASSERT_NE(pairing, EyePairing::None);
     FramePlanes paired;
@@ -298,10 +299,7 @@ TEST_F(PairsFixture, CpuFoldUprightInWindowBuffersAndOffscreenTargets) {
 // have a plain frame's shapes.
 TEST_F(PairsFixture, PairsNotDrawnLeaveTheNextOnesTheirTextures) {
     CPlaneScene scene;
-    scene.SetCpuFold(false);
-    scene.SetSourceLayout(SourceLayout::TopBottom);
-    ASSERT_EQ(scene.Setup(device_, FrameFormat::Nv12), CPlaneScene::Status::Ok);
-    scene.SelectView(10);
+    ASSERT_NO_FATAL_FAILURE(setUpView(scene, false, 2, FrameFormat::Nv12, 10));
     const EyePairing pairing = scene.eyePairing(FrameFormat::Nv12, kWidth, kHeight);
     ASSERT_EQ(pairing, EyePairing::TopBottom);
     const YuvFrame source;
