@@ -169,6 +169,29 @@ typedef struct NerlaBitmap {
 #define NERLA_ATTRIB_VIDEO_ALPHA 4
 #define NERLA_ATTRIB_VIEW 5
 
+/* Values of NERLA_ATTRIB_VIEW. Each changes only its own part of the view:
+ * a view mode (0..12), the eye swap (on, off), or the eye separation factor
+ * sent as factor * NERLA_VIEW_EYE_FACTOR_SCALE, taken as a factor from
+ * NERLA_VIEW_EYE_FACTOR_BASE up (so 0.9 and more) and clamped to 1.5. */
+#define NERLA_VIEW_ORIGINAL 0
+#define NERLA_VIEW_BLUE_YELLOW 1
+#define NERLA_VIEW_RED_CYAN 2
+#define NERLA_VIEW_GREEN_MAGENTA 3
+#define NERLA_VIEW_LEFT 4 /* no glasses, left view */
+#define NERLA_VIEW_RIGHT 5 /* no glasses, right view */
+#define NERLA_VIEW_SIDE_BY_SIDE 6
+#define NERLA_VIEW_TOP_BOTTOM 7
+#define NERLA_VIEW_RED_CYAN_MONO 8
+#define NERLA_VIEW_HALF_COLOUR 9
+#define NERLA_VIEW_OPTIMISED 10
+#define NERLA_VIEW_DUBOIS 11
+#define NERLA_VIEW_INTERLACED 12
+#define NERLA_VIEW_MODE_COUNT 13
+#define NERLA_VIEW_SWAP_ON 666
+#define NERLA_VIEW_SWAP_OFF 667
+#define NERLA_VIEW_EYE_FACTOR_BASE 9000
+#define NERLA_VIEW_EYE_FACTOR_SCALE 10000 /* value = factor * scale */
+
 /* Capture device classes */
 #define NERLA_DEVICE_AUDIO_CAPTURE 0x10066
 #define NERLA_DEVICE_VIDEO_CAPTURE 0x10080
