@@ -1,39 +1,54 @@
-# Fails when a file of an engine layer includes a header of a layer above it
-# or of its peer: api > graph > video, audio > frame.
-#   cmake -DENGINE_DIR=<engine folder> -P check_layers.cmake
-if(NOT ENGINE_DIR)
-  message(FATAL_ERROR "check_layers: ENGINE_DIR is not set")
+# Fails when a file of a layer includes a header of a layer above it or of a
+# peer on its level, or when a layer that must reach the engine through
+# another calls it itself.
+#   cmake -DROOT=<folder> -DLAYERS=<name:rank,...> [-DNO_ENGINE_CALLS=<name,...>]
+#         -P check_layers.cmake
+# Includes are checked in their "layer/header.h" form.
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT OR NOT LAYERS)
+  message(FATAL_ERROR "check_layers: ROOT and LAYERS are needed")
 endif()
 
-set(rank_frame 0)
-set(rank_video 1)
-set(rank_audio 1)
-set(rank_graph 2)
-set(rank_api 3)
-set(layers frame video audio graph api)
+string(REPLACE "," ";" layer_specs "${LAYERS}")
+set(layers "")
+foreach(spec ${layer_specs})
+  string(REPLACE ":" ";" pair "${spec}")
+  list(GET pair 0 name)
+  list(GET pair 1 rank)
+  set(rank_${name} ${rank})
+  list(APPEND layers ${name})
+endforeach()
+string(REPLACE "," ";" no_engine_calls "${NO_ENGINE_CALLS}")
 
 set(violations "")
 foreach(layer ${layers})
-  file(GLOB_RECURSE files ${ENGINE_DIR}/${layer}/*.h ${ENGINE_DIR}/${layer}/*.cpp)
+  file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
   foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z_]+/")
+    file(RELATIVE_PATH shown ${ROOT} ${file})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[A-Za-z_]+/")
     foreach(line ${includes})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([a-z_]+)/.*$" "\\1" target "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([A-Za-z_]+)/.*$" "\\1" target "${line}")
       if(NOT DEFINED rank_${target} OR target STREQUAL layer)
         continue()
       endif()
-      # Above, or a peer on the same level (video and audio know nothing of each other).
+      # Above, or a peer on the same level.
       if(rank_${target} GREATER_EQUAL rank_${layer})
-        file(RELATIVE_PATH shown ${ENGINE_DIR} ${file})
         string(STRIP "${line}" line)
         list(APPEND violations "  ${shown}: ${line}")
       endif()
     endforeach()
+    if(layer IN_LIST no_engine_calls)
+      file(STRINGS ${file} calls REGEX "^[^/]*Nerla_[A-Za-z_]+[ \t]*\\(")
+      foreach(line ${calls})
+        string(STRIP "${line}" line)
+        list(APPEND violations "  ${shown}: calls the engine: ${line}")
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 
 if(violations)
   list(JOIN violations "\n" text)
-  message(FATAL_ERROR "includes against the layers (api > graph > video, audio > frame):\n${text}")
+  message(FATAL_ERROR "against the layers (${LAYERS}):\n${text}")
 endif()
-message(STATUS "engine layers: no include runs upward")
+message(STATUS "${ROOT}: no include runs upward")

@@ -4,21 +4,20 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "CommandLine.h"
-#include "Form11.h"
-#include "Form7.h"
-#include "Form8.h"
-#include "Form9.h"
-#include "FormPlayer.h"
-#include "FormVideoWindow.h"
-#include "Preferences.h"
-#include "SingleInstance.h"
-#include "StyleSheet.h"
-#include "VideoWindow.h"
-#include "ViewModeMenus.h"
-#include "XcbPlatform.h"
-#include "unitLanguage.h"
-#include "unitSettings.h"
+#include "forms/Form11.h"
+#include "forms/Form7.h"
+#include "forms/Form8.h"
+#include "forms/Form9.h"
+#include "forms/FormPlayer.h"
+#include "forms/FormVideoWindow.h"
+#include "forms/Preferences.h"
+#include "forms/VideoWindow.h"
+#include "platform/SingleInstance.h"
+#include "platform/XcbPlatform.h"
+#include "session/CommandLine.h"
+#include "session/unitLanguage.h"
+#include "session/unitSettings.h"
+#include "widgets/StyleSheet.h"
 
 int main(int argc, char** argv) {
     corvane::RequestXcbPlatform();
@@ -78,7 +77,7 @@ int main(int argc, char** argv) {
                      &TForm9::ChannelOpened);
     player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
-    settings.LoadMainSettings(*player);
+    settings.LoadMainSettings(player->core());
     settings.LoadSettings(preferences->state(), &preferences->handlers());
     language.LoadDefault();
 

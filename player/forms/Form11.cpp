@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "session/VideoColors.h"
+
 namespace {
 
 struct Control {
@@ -42,7 +44,7 @@ TForm11::TForm11(QWidget* parent, std::function<NerlaHandle()> channel)
         const int32_t kind = kKinds[i];
         connect(bar, &QSlider::valueChanged, this, [this, kind](int position) {
             const NerlaHandle ch = channel_ ? channel_() : 0;
-            Nerla_ChannelSetColorValue(ch, 0, kind, static_cast<float>(position / 10.0));
+            corvane::setColorValue(ch, kind, static_cast<float>(position / 10.0));
         });
         grid->addWidget(new QLabel(QString::fromLatin1(control.caption), group), i, 0);
         grid->addWidget(bar, i, 1);
@@ -77,18 +79,17 @@ void TForm11::SetColorRange() {
         return;
     }
     for (size_t i = 0; i < kKinds.size(); ++i) {
-        NerlaColorRange range{};
-        range.control = kKinds[i];
         // A control the channel does not offer keeps its bar as it is.
-        if (!Nerla_ChannelColorRange(ch, 0, kKinds[i], &range)) {
+        const std::optional<NerlaColorRange> range = corvane::colorRange(ch, kKinds[i]);
+        if (!range) {
             continue;
         }
         QSlider* bar = bars_[i];
         const QSignalBlocker quiet(bar);
-        bar->setRange(static_cast<int>(std::lround(range.minimum * 10)),
-                      static_cast<int>(std::lround(range.maximum * 10)));
-        bar->setValue(static_cast<int>(std::lround(range.defaultValue * 10)));
+        bar->setRange(static_cast<int>(std::lround(range->minimum * 10)),
+                      static_cast<int>(std::lround(range->maximum * 10)));
+        bar->setValue(static_cast<int>(std::lround(range->defaultValue * 10)));
         // The default goes to the channel even where the bar did not move.
-        Nerla_ChannelSetColorValue(ch, 0, kKinds[i], static_cast<float>(bar->value() / 10.0));
+        corvane::setColorValue(ch, kKinds[i], static_cast<float>(bar->value() / 10.0));
     }
 }

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "PlaylistFile.h"
+#include "session/PlaylistFile.h"
 
 TForm8::TForm8(QWidget* parent, OpenFileProc openFile, AskLayoutProc askLayout)
     : QWidget(parent, Qt::Window),

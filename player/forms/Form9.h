@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "EqualizerHook.h"
+#include "session/EqualizerHook.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,18 +1,13 @@
 #include "FormPlayer.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -20,71 +15,62 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "DesktopTaskbar.h"
-#include "DroppedFiles.h"
-#include "DvdMenu.h"
-#include "EngineMessages.h"
-#include "FirstFrameReport.h"
+#include "ControlBar.h"
 #include "Form10.h"
 #include "Form4.h"
 #include "Form7.h"
 #include "FormVideoWindow.h"
-#include "IdleInhibitor.h"
-#include "Mpris.h"
-#include "OpenFlags.h"
-#include "PluginPaths.h"
-#include "PlumoButton.h"
-#include "PngSlider.h"
-#include "PreferencesState.h"
-#include "ProductPages.h"
-#include "StyleSheet.h"
-#include "TaskbarMgr.h"
-#include "TaskbarTabMgr.h"
-#include "TimeText.h"
+#include "FullScreen.h"
+#include "PlayerMenus.h"
 #include "VideoWindow.h"
-#include "ViewModeMenus.h"
-#include "WindowSystemFlush.h"
-#include "unitLanguage.h"
+#include "platform/DesktopTaskbar.h"
+#include "platform/IdleInhibitor.h"
+#include "platform/LogindPower.h"
+#include "platform/Mpris.h"
+#include "platform/TaskbarMgr.h"
+#include "platform/TaskbarTabMgr.h"
+#include "platform/WindowSystemFlush.h"
+#include "session/DroppedFiles.h"
+#include "session/DvdMenu.h"
+#include "session/FirstFrameReport.h"
+#include "session/OpenFlags.h"
+#include "session/PreferencesState.h"
+#include "session/ProductPages.h"
+#include "session/TimeText.h"
+#include "session/unitLanguage.h"
+#include "widgets/PlumoButton.h"
+#include "widgets/PngSlider.h"
+#include "widgets/StyleSheet.h"
+#include "widgets/ViewModeMenus.h"
 
 using namespace corvane;
 
-namespace {
-
-QImage skin(const char* name) {
-    InitResources();
-    return QImage(QStringLiteral(":/skin/%1.png").arg(QLatin1String(name)));
-}
-
-}  // namespace
-
 TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power,
                          ITaskbarList* taskbar)
-    : language_(language),
-      viewModes_(new TViewModeMenus(this)),
-      session_(nullptr),
-      inhibitor_(new TIdleInhibitor(this)),
-      messages_(nullptr) {
+    : language_(language), inhibitor_(new TIdleInhibitor(this)) {
     setObjectName(QStringLiteral("FormPlayer"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player"));
     resize(854, 560);
 
-    session_ = new TMediaSession(*this, *viewModes_, this);
-    transport_ = new TTransport(*this, power ? *power : logind_, this);
-    transport_->SetReader(
-        [this] { return TChannelReading::Read(session_->channel(), session_->HasVideo(), false); });
-    connect(session_, &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
+    if (!power) {
+        logind_ = std::make_unique<TLogindPower>();
+        power = logind_.get();
+    }
+    core_ = new TPlayerCore(*this, *this, *power, this);
+    viewModes_ = new TViewModeMenus(core_->view(), this);
+    connect(&session(), &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
+    connect(&core_->view(), &TViewControl::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
+    connect(core_, &TPlayerCore::engineMessage, this, &TFormPlayer::ShowEngineMessage);
     BuildTaskbar(taskbar);
-    mpris_ = new TMpris(*this);
-    connect(transport_, &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
-    connect(session_, &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
-    connect(viewModes_, &TViewModeMenus::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
+    mpris_ = new TMpris(*core_, *this, this);
+    connect(&transport(), &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
+    connect(&session(), &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("PlayerArea"));
@@ -110,30 +96,31 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     panelLayout->addWidget(image1_);
     panel1_->installEventFilter(this);
     column->addWidget(panel1_, 1);
-    BuildControlBar(central);
-    column->addWidget(panel2_);
+    menus_ = new TPlayerMenus(*this, *core_, *viewModes_);
+    controlBar_ = new TControlBar(*core_, *menus_->PopupMenu2(), central);
+    controlBar_->installEventFilter(this);
+    controlBar_->Panel3()->installEventFilter(this);
+    connect(controlBar_, &TControlBar::fullScreenClicked, this, &TFormPlayer::ToggleFullScreen);
+    column->addWidget(controlBar_);
     setCentralWidget(central);
-    BuildMenus();
+    fullScreen_ = new TFullScreen(
+        session(), *controlBar_, *panel1_, *column, [this] { LayoutMainWindow(); }, this);
     setMinimumSize(minimumClientSize());
 
     // Engine start.
     inhibitor_->Inhibit();
-    messages_ = new TEngineMessages(this);
     const auto mainWindow = static_cast<NerlaWindow>(winId());
     FlushWindowSystem();
-    Nerla_Init(mainWindow, 0);
-    engineStarted_ = true;
-    LoadPlugins(programFolder);
+    core_->StartEngine(mainWindow, programFolder);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
-    transport_->Start();
     // The taskbar helpers, once the window is loaded.
     tabMgr_->SetActive(true);
     taskBarButtons_->SetActive(true);
 
     firstFrame_ = TFirstFrameReport::createIfWanted(this);
     if (firstFrame_) {
-        connect(session_, &TMediaSession::channelChanged, firstFrame_, &TFirstFrameReport::Watch);
+        connect(&session(), &TMediaSession::channelChanged, firstFrame_, &TFirstFrameReport::Watch);
         firstFrame_->WatchWindow(windowHandle());
     }
 }
@@ -143,80 +130,6 @@ TFormPlayer::~TFormPlayer() {
     // which was made before it and is destroyed first.
     taskBarButtons_->SetActive(false);
     tabMgr_->SetActive(false);
-}
-
-void TFormPlayer::BuildControlBar(QWidget* parent) {
-    panel2_ = new QFrame(parent);
-    panel2_->setObjectName(QStringLiteral("Panel2"));
-    panel2_->setFixedHeight(42);
-    panel2_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    panel2_->installEventFilter(this);
-    auto* centre = new QHBoxLayout(panel2_);
-    centre->setContentsMargins(0, 2, 0, 1);
-    panel3_ = new QWidget(panel2_);
-    panel3_->setObjectName(QStringLiteral("Panel3"));
-    panel3_->setFixedSize(497, 39);
-    panel3_->installEventFilter(this);
-    centre->addStretch(1);
-    centre->addWidget(panel3_);
-    centre->addStretch(1);
-
-    auto* row = new QHBoxLayout(panel3_);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->setSpacing(5);
-    playBtn_ = new TPlumoButton(panel3_);
-    playBtn_->setObjectName(QStringLiteral("PlayBtn"));
-    playBtn_->SetStates(1);
-    playBtn_->SetPngImg(skin("play_strip"));
-    playBtn_->SetState(0);
-    playBtn_->setToolTip(QStringLiteral("Play/Pause"));
-    connect(playBtn_, &TPlumoButton::clicked, this,
-            [this] { transport_->PlayPause(session_->channel()); });
-    label1_ = new QLabel(timeText(0), panel3_);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    bar_ = new TPNGSlider(panel3_);
-    bar_->setObjectName(QStringLiteral("Bar"));
-    bar_->LoadBitmaps(skin("bar_ruler"), skin("thumb"), skin("bar_progress"));
-    bar_->SetThumb2(skin("thumb2"));
-    bar_->SetDeferred(true);
-    bar_->SetRange(0, 0);
-    bar_->SetDragTip([](int64_t seconds) { return timeText(seconds).trimmed(); });
-    connect(bar_, &TPNGSlider::OnChange, this, &TFormPlayer::BarChange);
-    label2_ = new QLabel(timeText(0), panel3_);
-    label2_->setObjectName(QStringLiteral("Label2"));
-    plumoButton1_ = new TPlumoButton(panel3_);
-    plumoButton1_->setObjectName(QStringLiteral("PlumoButton1"));
-    plumoButton1_->SetPngImg(skin("button_strip"));
-    plumoButton1_->SetManualState(true);
-    plumoButton1_->SetText(QStringLiteral("3D"));
-    plumoButton1_->setToolTip(QStringLiteral("View Mode"));
-    connect(plumoButton1_, &TPlumoButton::clicked, this,
-            [this] { popupMenu2_->popup(QCursor::pos()); });
-    volumeBar_ = new TPNGSlider(panel3_);
-    volumeBar_->setObjectName(QStringLiteral("VolumeBar"));
-    volumeBar_->LoadBitmaps(skin("volume_ruler"), skin("thumb"), skin("volume_progress"));
-    volumeBar_->SetRange(0, 100);
-    volumeBar_->SetValue(100);
-    volumeBar_->setToolTip(QStringLiteral("Volume"));
-    connect(volumeBar_, &TPNGSlider::OnChange, this,
-            [this] { session_->SetVolume(static_cast<int>(volumeBar_->Value())); });
-    fullscreenBtn_ = new TPlumoButton(panel3_);
-    fullscreenBtn_->setObjectName(QStringLiteral("fullscreen_btn"));
-    fullscreenBtn_->SetPngImg(skin("fullscreen_strip"));
-    fullscreenBtn_->SetManualState(true);
-    fullscreenBtn_->setToolTip(QStringLiteral("Fullscreen"));
-    connect(fullscreenBtn_, &TPlumoButton::clicked, this, &TFormPlayer::ToggleFullScreen);
-    for (QLabel* label : {label1_, label2_}) {
-        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QStringLiteral(" 00:00:00")));
-        label->setAlignment(Qt::AlignCenter);
-    }
-    row->addWidget(playBtn_);
-    row->addWidget(label1_);
-    row->addWidget(bar_);
-    row->addWidget(label2_);
-    row->addWidget(plumoButton1_);
-    row->addWidget(volumeBar_);
-    row->addWidget(fullscreenBtn_);
 }
 
 void TFormPlayer::BuildTaskbar(ITaskbarList* taskbar) {
@@ -250,162 +163,81 @@ void TFormPlayer::BuildTaskbar(ITaskbarList* taskbar) {
 }
 
 void TFormPlayer::ThumbButtonClick(int id) {
-    const NerlaHandle ch = session_->channel();
     switch (id) {
         case kThumbBack:
-            transport_->SeekBy(ch, -5);
+            core_->SeekBy(-5);
             break;
         case kThumbPlayPause:
-            transport_->PlayPause(ch);
+            core_->PlayPause();
             break;
         case kThumbForward:
-            transport_->SeekBy(ch, 5);
+            core_->SeekBy(5);
             break;
         default:
             break;
     }
 }
 
-void TFormPlayer::BarChange() {
-    // Deferred: a press and a release seek to the pending value; the
-    // release also makes it the bar's value.
-    if (!bar_->dragging()) {
-        transport_->BarReleased(bar_->Value());
-    }
-    transport_->SeekTo(session_->channel(), static_cast<double>(bar_->PendingValue()));
-}
-
 void TFormPlayer::VolumeChanged(int level, bool differs) {
-    volumeBar_->SetValue(level);
+    controlBar_->ShowVolume(level);
     if (differs) {
         SetOverlay(QStringLiteral("Volume: %1").arg(level));
     }
 }
 
-void TFormPlayer::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    QMenu* openFile = file->addMenu(QStringLiteral("Open File"));
-    QAction* openTB = openFile->addAction(QStringLiteral("Open 3D Top/Bottom video file..."));
-    openTB->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
-    connect(openTB, &QAction::triggered, this, &TFormPlayer::Open3DTopBottomvideofile1Click);
-    QAction* openSBS = openFile->addAction(QStringLiteral("Open 3D Left/Right(SBS) video file..."));
-    openSBS->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
-    connect(openSBS, &QAction::triggered, this, &TFormPlayer::Open3DLeftRightSBSvideofile1Click);
-    QAction* open2D = openFile->addAction(QStringLiteral("Open 2D file..."));
-    open2D->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    connect(open2D, &QAction::triggered, this, &TFormPlayer::Open2Dfile1Click);
-    QAction* bluRay = file->addAction(QStringLiteral("Open Blu-Ray"));
-    connect(bluRay, &QAction::triggered, this, &TFormPlayer::OpenBluRay1Click);
-    QAction* url = file->addAction(QStringLiteral("Open URL..."));
-    connect(url, &QAction::triggered, this, &TFormPlayer::OpenURL1Click);
-    file->addSeparator();
-    QAction* close = file->addAction(QStringLiteral("Close Current Media"));
-    close->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    connect(close, &QAction::triggered, this, &TFormPlayer::CloseCurrentMedia1Click);
-
-    QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
-    viewModeMenu_ = options->addMenu(QStringLiteral("View Mode"));
-    viewModes_->fillMainMenu(viewModeMenu_);
-    viewModeMenu_->setEnabled(false);
-    QAction* faster = options->addAction(QStringLiteral("Increase Rate"));
-    faster->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
-    connect(faster, &QAction::triggered, this,
-            [this] { transport_->IncreaseRate(session_->channel()); });
-    QAction* slower = options->addAction(QStringLiteral("Decrease Rate"));
-    slower->setShortcut(QKeySequence(QStringLiteral("Ctrl+Down")));
-    connect(slower, &QAction::triggered, this,
-            [this] { transport_->DecreaseRate(session_->channel()); });
-    QAction* resetRate = options->addAction(QStringLiteral("Reset Rate"));
-    resetRate->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
-    connect(resetRate, &QAction::triggered, this,
-            [this] { transport_->ResetRate(session_->channel()); });
-    BuildAfterPlayback(options);
-    options->addSeparator();
-    playlistAction_ = options->addAction(QStringLiteral("Playlist"));
-    playlistAction_->setCheckable(true);
-    playlistAction_->setEnabled(false);
-    connect(playlistAction_, &QAction::triggered, this, &TFormPlayer::Playlist1Click);
-    equalizerAction_ = options->addAction(QStringLiteral("Equalizer"));
-    equalizerAction_->setCheckable(true);
-    equalizerAction_->setEnabled(false);
-    connect(equalizerAction_, &QAction::triggered, this, &TFormPlayer::Equalizer1Click);
-    colorAction_ = options->addAction(QStringLiteral("Video Color Controls"));
-    colorAction_->setEnabled(false);
-    connect(colorAction_, &QAction::triggered, this, &TFormPlayer::VideoColorControls1Click);
-    preferencesAction_ = options->addAction(QStringLiteral("Preferences"));
-    preferencesAction_->setEnabled(false);
-    connect(preferencesAction_, &QAction::triggered, this, &TFormPlayer::Preferences1Click);
-    QAction* exit = options->addAction(QStringLiteral("Exit"));
-    exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* about = menuBar()->addMenu(QStringLiteral("About"));
-    about->addAction(QStringLiteral("Contact Us / Report a bug"), this,
-                     &TFormPlayer::ContactUs1Click);
-    about->addAction(QStringLiteral("Check For Updates"), this,
-                     &TFormPlayer::CheckForUpdates1Click);
-    about->addAction(QStringLiteral("About"), this, [this] {
-        QMessageBox::information(this, QStringLiteral("About"),
-                                 QStringLiteral("Tavvo-Video Player\nVersion 1.6"));
-    });
-
-    // The video area's context menu repeats the open commands.
-    popupMenu1_ = new QMenu(this);
-    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    QMenu* open3D = popupMenu1_->addMenu(QStringLiteral("Open 3D Movie File"));
-    open3D->addAction(openTB->text(), this, &TFormPlayer::Open3DTopBottomvideofile1Click);
-    open3D->addAction(openSBS->text(), this, &TFormPlayer::Open3DLeftRightSBSvideofile1Click);
-    popupMenu1_->addAction(QStringLiteral("Open 2D Movie File"), this,
-                           &TFormPlayer::Open2Dfile1Click);
-    popupMenu1_->addAction(QStringLiteral("Open URL"), this, &TFormPlayer::OpenURL1Click);
-    popupMenu1_->addSeparator();
-    QMenu* contextViewMode = popupMenu1_->addMenu(QStringLiteral("View Mode"));
-    viewModes_->fillContextMenu(contextViewMode);
-    popupMenu1_->addSeparator();
-    contextOptions_ = popupMenu1_->addAction(QStringLiteral("Options"));
-    contextOptions_->setEnabled(false);
-    connect(contextOptions_, &QAction::triggered, this, &TFormPlayer::Preferences1Click);
-
-    popupMenu2_ = new QMenu(this);
-    popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-    viewModes_->fillButtonMenu(popupMenu2_);
+void TFormPlayer::ShowEngineMessage(const QString& caption, const QString& text) {
+    // The shader compiler's log comes without a caption.
+    Q_UNUSED(caption);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error!"), text, QMessageBox::Ok, this);
+    box.exec();
 }
 
-void TFormPlayer::BuildAfterPlayback(QMenu* options) {
-    QMenu* menu = options->addMenu(QStringLiteral("After Playback"));
-    auto* group = new QActionGroup(this);
-    group->setExclusive(true);
-    const char* captions[] = {"Do Nothing",
-                              "Shutdown the computer",
-                              "Restart the computer",
-                              "Play next file in playlist",
-                              "Loop Current file Playback",
-                              "Close the player",
-                              "------Playlist------",
-                              "Play all files from playlist and close",
-                              "Loop Playlist"};
-    for (int i = 0; i < 9; ++i) {
-        QAction* item = menu->addAction(QString::fromLatin1(captions[i]));
-        const auto position = static_cast<TAfterPlayback>(i);
-        item->setCheckable(position != TAfterPlayback::PlaylistCaption);
-        // The caption is never chosen; the playlist's own actions wait for
-        // the playlist window to take them.
-        item->setEnabled(position != TAfterPlayback::PlaylistCaption &&
-                         position != TAfterPlayback::PlayNext &&
-                         position != TAfterPlayback::PlayAllAndClose &&
-                         position != TAfterPlayback::LoopPlaylist);
-        if (item->isCheckable()) {
-            group->addAction(item);
-        }
-        connect(item, &QAction::triggered, this,
-                [this, position] { transport_->SetAfterPlayback(position); });
-        afterPlayback_ << item;
-    }
-    afterPlayback_.first()->setChecked(true);
+QMenu* TFormPlayer::ViewModeMenu() const {
+    return menus_->ViewModeMenu();
+}
+
+QMenu* TFormPlayer::PopupMenu1() const {
+    return menus_->PopupMenu1();
+}
+
+QMenu* TFormPlayer::PopupMenu2() const {
+    return menus_->PopupMenu2();
 }
 
 QAction* TFormPlayer::AfterPlaybackAction(TAfterPlayback position) const {
-    return afterPlayback_.value(static_cast<int>(position));
+    return menus_->AfterPlaybackAction(position);
+}
+
+QAction* TFormPlayer::PlaylistAction() const {
+    return menus_->PlaylistAction();
+}
+
+QAction* TFormPlayer::EqualizerAction() const {
+    return menus_->EqualizerAction();
+}
+
+TPNGSlider* TFormPlayer::Bar() const {
+    return controlBar_->Bar();
+}
+
+QLabel* TFormPlayer::Label1() const {
+    return controlBar_->Label1();
+}
+
+QLabel* TFormPlayer::Label2() const {
+    return controlBar_->Label2();
+}
+
+TPNGSlider* TFormPlayer::VolumeBar() const {
+    return controlBar_->VolumeBar();
+}
+
+TPlumoButton* TFormPlayer::PlayBtn() const {
+    return controlBar_->PlayBtn();
+}
+
+TVideoWindow* TFormPlayer::fullScreenWindow() const {
+    return fullScreen_->window();
 }
 
 void TFormPlayer::SetVideoHost(TFormVideoWindow* host) {
@@ -414,15 +246,18 @@ void TFormPlayer::SetVideoHost(TFormVideoWindow* host) {
     panel1_->layout()->addWidget(host);
     host->installEventFilter(this);
     host->setMouseTracking(true);
-    connect(host, &TFormVideoWindow::exposed, session_, &TMediaSession::Repaint);
+    connect(host, &TFormVideoWindow::exposed, &session(), &TMediaSession::Repaint);
     connect(host, &TFormVideoWindow::urlsDropped, this, &TFormPlayer::UrlsDropped);
     connect(host, &TFormVideoWindow::shown, this,
-            [this] { Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle()); });
+            [this] { session().BindWindow(videoHost_->Handle()); });
+    if (fullScreen_->window()) {
+        fullScreen_->SetWindows(fullScreen_->window(), host);
+    }
 }
 
 void TFormPlayer::SetPlaylistWindow(QWidget* playlist) {
     playlistWindow_ = playlist;
-    playlistAction_->setEnabled(true);
+    menus_->EnablePlaylist();
     playlist->installEventFilter(this);
 }
 
@@ -438,24 +273,23 @@ void TFormPlayer::Playlist1Click() {
     playlistWindow_->resize(playlistWindow_->width(), height());
     playlistWindow_->move(frame.right() + 1, frame.top());
     playlistWindow_->show();
-    playlistAction_->setChecked(true);
+    PlaylistAction()->setChecked(true);
 }
 
 void TFormPlayer::SetEffectsWindow(QWidget* effects) {
     effectsWindow_ = effects;
-    equalizerAction_->setEnabled(true);
+    menus_->EnableEqualizer();
     effects->installEventFilter(this);
 }
 
 void TFormPlayer::SetColorWindow(QDialog* colours) {
     colorWindow_ = colours;
-    colorAction_->setEnabled(true);
+    menus_->EnableColors();
 }
 
 void TFormPlayer::SetPreferencesWindow(QWidget* preferences) {
     preferencesWindow_ = preferences;
-    preferencesAction_->setEnabled(true);
-    contextOptions_->setEnabled(true);
+    menus_->EnablePreferences();
 }
 
 void TFormPlayer::Equalizer1Click() {
@@ -471,7 +305,7 @@ void TFormPlayer::Equalizer1Click() {
     effectsWindow_->show();
     const QRect effects = effectsWindow_->frameGeometry();
     effectsWindow_->move(frame.left() - effects.width(), frame.top());
-    equalizerAction_->setChecked(true);
+    EqualizerAction()->setChecked(true);
 }
 
 void TFormPlayer::VideoColorControls1Click() {
@@ -497,41 +331,45 @@ void TFormPlayer::CheckForUpdates1Click() {
 }
 
 void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
-    videoWindow_ = window;
-    connect(window, &TVideoWindow::closed, this, &TFormPlayer::LeaveFullScreen);
+    fullScreen_->SetWindows(window, videoHost_);
     connect(window, &TVideoWindow::escape, this, [this] {
-        videoWindow_->close();
-        if (session_->prefs() && session_->prefs()->FullScreenClose) {
+        fullScreen_->Close();
+        if (session().prefs() && session().prefs()->FullScreenClose) {
             close();
         }
     });
     connect(window, &TVideoWindow::keyDown, this, [this](int key) {
         if (key == Qt::Key_Space) {
-            transport_->PlayPause(session_->channel());
+            core_->PlayPause();
         } else {
             DvdAndSeekKey(key);
         }
     });
-    connect(window, &TVideoWindow::wheelNotches, this, &TFormPlayer::WheelVolume);
+    connect(window, &TVideoWindow::wheelNotches, core_, &TPlayerCore::WheelVolume);
     connect(window, &TVideoWindow::doubleClicked, this, [this] {
-        videoWindow_->close();
-        Nerla_ChannelRepaint(session_->channel(), 0, videoHost_->Handle(), 0);
+        fullScreen_->Close();
+        session().RepaintUnlessPlaying(videoHost_->Handle());
     });
 }
 
 bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
+    if (!fullScreen_) {
+        // Still being built.
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == playlistWindow_ && event->type() == QEvent::Hide) {
-        playlistAction_->setChecked(false);
+        PlaylistAction()->setChecked(false);
     }
     if (watched == effectsWindow_ && event->type() == QEvent::Hide) {
-        equalizerAction_->setChecked(false);
+        EqualizerAction()->setChecked(false);
     }
-    const NerlaHandle ch = session_->channel();
+    const NerlaHandle ch = session().channel();
     const bool onVideo = watched == panel1_ || watched == image1_ || watched == videoHost_;
+    const bool onBar = watched == controlBar_ || watched == controlBar_->Panel3();
     switch (event->type()) {
         case QEvent::ContextMenu:
             if (onVideo) {
-                popupMenu1_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+                PopupMenu1()->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             }
             break;
@@ -550,8 +388,7 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
             const QPoint at = mouse->position().toPoint();
             if (watched == videoHost_) {
                 DvdMenu(ch, 22, at.x(), at.y());
-            } else if (watched == panel1_ || watched == image1_ || watched == panel2_ ||
-                       watched == panel3_) {
+            } else if (watched == panel1_ || watched == image1_ || onBar) {
                 DvdMenu(ch, 22, at.x(), at.y());
                 // The move starts once the pointer travels with the button
                 // held, so a double-click still reaches the video area.
@@ -579,26 +416,14 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
                 DvdMenu(ch, 21, at.x(), at.y());
             } else if (watched == videoHost_ && videoHost_->isVisible()) {
                 DvdMenu(ch, 21, at.x(), at.y());
-                videoHost_->PointerMoved(fullScreen());
-                if (fullScreen()) {
-                    panel2_->setGeometry((videoHost_->width() - panel3_->width()) / 2,
-                                         videoHost_->height() - panel2_->height(), panel3_->width(),
-                                         panel2_->height());
-                    panel2_->setVisible(at.y() >= videoHost_->height() - panel2_->height());
-                    if (panel2_->isVisible() && panel2_->windowHandle()) {
-                        // Above the engine's own window inside the host.
-                        panel2_->windowHandle()->raise();
-                    }
-                }
-                if (Nerla_ChannelGetState(ch) != NERLA_STATE_PLAYING) {
-                    Nerla_ChannelRepaint(ch, 0, videoHost_->Handle(), 0);
-                }
+                fullScreen_->PointerMoved(at);
+                session().RepaintUnlessPlaying(videoHost_->Handle());
             }
             break;
         }
         case QEvent::Wheel:
             if (watched == videoHost_ && fullScreen()) {
-                WheelVolume(static_cast<QWheelEvent*>(event)->angleDelta().y() / 120);
+                core_->WheelVolume(static_cast<QWheelEvent*>(event)->angleDelta().y() / 120);
                 return true;
             }
             break;
@@ -609,65 +434,34 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFormPlayer::fullScreen() const {
-    return videoWindow_ && videoWindow_->isVisible();
+    return fullScreen_->active();
 }
 
 void TFormPlayer::EnterFullScreen() {
-    if (!videoWindow_ || !videoHost_ || fullScreen() || !session_->HasVideo()) {
-        return;
-    }
-    videoWindow_->layout()->addWidget(videoHost_);
-    // The bar is a window of its own there, so it stays above the picture.
-    panel2_->setAttribute(Qt::WA_NativeWindow);
-    panel2_->setParent(videoHost_);
-    panel2_->hide();
-    Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle());
-    videoWindow_->ShowOn(screen());
-    videoHost_->show();
+    fullScreen_->Enter(screen());
 }
 
 void TFormPlayer::ToggleFullScreen() {
-    if (fullScreen()) {
-        videoWindow_->close();
-    } else {
-        EnterFullScreen();
-    }
-}
-
-void TFormPlayer::LeaveFullScreen() {
-    if (!videoHost_ || panel2_->parentWidget() == centralWidget()) {
-        return;
-    }
-    static_cast<QBoxLayout*>(centralWidget()->layout())->addWidget(panel2_);
-    panel2_->show();
-    panel1_->layout()->addWidget(videoHost_);
-    videoHost_->PointerMoved(false);
-    panel1_->show();
-    if (session_->HasVideo()) {
-        videoHost_->show();
-    }
-    LayoutMainWindow();
-    Nerla_ChannelSetWindow(session_->channel(), 0, videoHost_->Handle());
+    fullScreen_->Toggle(screen());
 }
 
 void TFormPlayer::LayoutMainWindow() {
-    const NerlaHandle ch = session_->channel();
-    Nerla_ChannelResizeWindow(ch, 0, 0, 0, panel1_->width(), panel1_->height());
-    image1_->setVisible(ch == 0 || !session_->HasVideo());
-    if (ch != 0 && Nerla_ChannelGetState(ch) != NERLA_STATE_PLAYING && videoHost_) {
-        Nerla_ChannelRepaint(ch, 0, videoHost_->Handle(), 0);
+    session().ResizeVideo(panel1_->width(), panel1_->height());
+    image1_->setVisible(session().channel() == 0 || !session().HasVideo());
+    if (videoHost_) {
+        session().RepaintUnlessPlaying(videoHost_->Handle());
     }
 }
 
 void TFormPlayer::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (engineStarted_) {
+    if (core_->engineStarted()) {
         LayoutMainWindow();
     }
 }
 
 bool TFormPlayer::DvdAndSeekKey(int key) {
-    const NerlaHandle ch = session_->channel();
+    const NerlaHandle ch = session().channel();
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -675,11 +469,11 @@ bool TFormPlayer::DvdAndSeekKey(int key) {
             return true;
         case Qt::Key_Left:
             DvdMenu(ch, 24, 0, 0);
-            transport_->SeekBy(ch, -3);
+            core_->SeekBy(-3);
             return true;
         case Qt::Key_Right:
             DvdMenu(ch, 24, 1, 0);
-            transport_->SeekBy(ch, 3);
+            core_->SeekBy(3);
             return true;
         case Qt::Key_Up:
             DvdMenu(ch, 24, 2, 0);
@@ -692,19 +486,15 @@ bool TFormPlayer::DvdAndSeekKey(int key) {
     }
 }
 
-void TFormPlayer::WheelVolume(int notches) {
-    session_->WheelVolume(notches);
-}
-
 void TFormPlayer::keyPressEvent(QKeyEvent* event) {
     // The full-screen window's Esc, should the key reach this window.
     if (event->key() == Qt::Key_Escape && fullScreen()) {
-        emit videoWindow_->escape();
+        emit fullScreen_->window()->escape();
         return;
     }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         if (!event->isAutoRepeat()) {
-            transport_->PlayPause(session_->channel());
+            core_->PlayPause();
         }
         return;
     }
@@ -728,8 +518,8 @@ void TFormPlayer::wheelEvent(QWheelEvent* event) {
 
 void TFormPlayer::ShowEmpty() {
     image1_->show();
-    label2_->setText(timeText(0));
-    label1_->setText(timeText(0));
+    controlBar_->ShowLength(0);
+    controlBar_->ShowPosition(0);
 }
 
 void TFormPlayer::HideVideoHost() {
@@ -739,15 +529,15 @@ void TFormPlayer::HideVideoHost() {
 }
 
 void TFormPlayer::SetBarValue(int64_t seconds) {
-    bar_->SetValue(seconds);
+    controlBar_->ShowBarValue(seconds);
 }
 
 void TFormPlayer::ShowPosition(int64_t seconds) {
-    label1_->setText(timeText(seconds));
+    controlBar_->ShowPosition(seconds);
 }
 
 void TFormPlayer::SetPlayButton(int state) {
-    playBtn_->SetState(state);
+    controlBar_->ShowPlayButton(state);
 }
 
 void TFormPlayer::SetProgress(TProgressState state, int64_t value, int64_t maximum) {
@@ -784,14 +574,12 @@ void TFormPlayer::ShowError(const QString& text) {
 }
 
 void TFormPlayer::ClosePlayer() {
-    if (fullScreen()) {
-        videoWindow_->close();
-    }
+    fullScreen_->Close();
     close();
 }
 
 bool TFormPlayer::OpenFile(const QString& fileName, uint32_t layout) {
-    return session_->OpenFile(fileName, layout);
+    return core_->OpenFile(fileName, layout);
 }
 
 void TFormPlayer::OpenWithDialog(uint32_t layout) {
@@ -824,21 +612,21 @@ void TFormPlayer::OpenBluRay1Click() {
 
 void TFormPlayer::OpenURL1Click() {
     // Released before the dialog: cancelling it leaves nothing open.
-    session_->Release(true);
+    session().Release(true);
     TForm4 dialog(this);
     dialog.exec();
     const QString url = dialog.url();
     if (!url.isEmpty()) {
-        session_->OpenURL(url, dialog.layout());
+        core_->OpenURL(url, dialog.layout());
     }
 }
 
 void TFormPlayer::CloseCurrentMedia1Click() {
-    session_->CloseCurrentMedia();
+    core_->CloseCurrentMedia();
 }
 
 void TFormPlayer::NVidiaChosen() {
-    if (session_->channel() != 0) {
+    if (session().channel() != 0) {
         QMessageBox::information(this, language_.info, language_.reopen);
     }
 }
@@ -848,13 +636,13 @@ void TFormPlayer::FilesDropped(const QStringList& names,
     const QStringList kept = droppedMediaNames(names);
     // With a channel open the first name is a subtitle; subtitles are not
     // loaded by this player yet.
-    if (session_->channel() != 0 || kept.size() != 1) {
+    if (session().channel() != 0 || kept.size() != 1) {
         return;
     }
     const QString& name = kept.first();
     const QUrl address(name);
     if (!address.isLocalFile() && name.contains(QLatin1String("://"))) {
-        session_->OpenURL(name, askLayout());
+        core_->OpenURL(name, askLayout());
     } else {
         OpenFile(name, askLayout());
     }
@@ -887,33 +675,23 @@ void TFormPlayer::UrlsDropped(const QList<QUrl>& urls) {
     });
 }
 
-void TFormPlayer::RestoreVolume(int level) {
-    session_->SetVolume(level);
-}
-
-void TFormPlayer::RestoreViewMode(int tag) {
-    viewModes_->ViewModeClick(tag);
-}
-
 NerlaWindow TFormPlayer::VideoHostWindow() {
     return videoHost_ ? videoHost_->Handle() : 0;
 }
 
 void TFormPlayer::ShowLength(int64_t seconds) {
-    transport_->SetLength(seconds);
-    bar_->SetRange(0, seconds);
-    bar_->SetValue(0);
-    label2_->setText(timeText(seconds));
+    transport().SetLength(seconds);
+    controlBar_->ShowLength(seconds);
 }
 
 void TFormPlayer::SetViewModeEnabled(bool enabled) {
-    viewModeMenu_->setEnabled(enabled);
+    ViewModeMenu()->setEnabled(enabled);
 }
 
 void TFormPlayer::PlaceVideoHost() {
     if (videoHost_) {
         videoHost_->show();
-        image1_->setVisible(!fullScreen() && !session_->HasVideo());
+        image1_->setVisible(!fullScreen() && !session().HasVideo());
     }
 }
 
@@ -925,7 +703,7 @@ void TFormPlayer::ShrinkToMinimum() {
 }
 
 QSize TFormPlayer::minimumClientSize() const {
-    return {kMinimumWidth, menuBar()->sizeHint().height() + panel2_->height()};
+    return {kMinimumWidth, menuBar()->sizeHint().height() + TControlBar::kHeight};
 }
 
 void TFormPlayer::ShowCannotPlay() {
@@ -934,29 +712,26 @@ void TFormPlayer::ShowCannotPlay() {
 
 void TFormPlayer::closeEvent(QCloseEvent* event) {
     // The picture stops before Qt takes the windows it is drawn into away.
-    transport_->Stop();
-    if (fullScreen()) {
-        videoWindow_->close();
-    }
-    session_->CloseCurrentMedia();
+    transport().Stop();
+    fullScreen_->Close();
+    core_->CloseCurrentMedia();
     QMainWindow::closeEvent(event);
 }
 
 void TFormPlayer::Shutdown(TSettings& settings) {
-    if (!engineStarted_) {
+    if (!core_->engineStarted()) {
         return;
     }
-    engineStarted_ = false;
     // The taskbar helpers go first.
     taskBarButtons_->SetActive(false);
     tabMgr_->SetActive(false);
     if (firstFrame_) {
         firstFrame_->Watch(0);
     }
-    session_->CloseCurrentMedia();
-    Nerla_Free();
+    core_->StopEngine();
     try {
-        settings.SaveMainSettings(static_cast<int>(volumeBar_->Value()), viewModes_->checkedMode());
+        settings.SaveMainSettings(static_cast<int>(VolumeBar()->Value()),
+                                  core_->view().state().mode);
     } catch (const ESettingsWriteError& error) {
         QMessageBox::critical(this, language_.errorCaption, error.message());
     }

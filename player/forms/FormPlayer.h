@@ -1,6 +1,6 @@
-// The main window "Tavvo-Video Player": menus, the video area, the control
-// bar. Its creation starts the engine; its end frees the channel, stops the
-// engine and writes the main settings.
+// The main window "Tavvo-Video Player": the video area, with the menus, the
+// control bar and full screen as parts of their own. It shows what the
+// player core reports; every command goes to the core.
 #pragma once
 
 #include <QMainWindow>
@@ -11,24 +11,28 @@
 #include <functional>
 #include <optional>
 
-#include "MediaSession.h"
-#include "PowerControl.h"
-#include "Transport.h"
-#include "unitSettings.h"
+#include "session/MediaSession.h"
+#include "session/PlayerCore.h"
+#include "session/Transport.h"
+#include "session/unitSettings.h"
 
 class QAction;
 class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
-class TPNGSlider;
-class TPlumoButton;
-class TVideoWindow;
-class TEngineMessages;
+class TControlBar;
 class TFirstFrameReport;
 class TFormVideoWindow;
+class TFullScreen;
 class TIdleInhibitor;
 class TLanguage;
+class TLogindPower;
+class TMpris;
+class TPNGSlider;
+class TPlayerMenus;
+class TPlumoButton;
+class TVideoWindow;
 class TViewModeMenus;
 struct TPreferencesState;
 
@@ -37,10 +41,7 @@ class TDesktopTaskbarList;
 class TfspTaskbarMgr;
 class TfspTaskbarTabMgr;
 
-class TFormPlayer : public QMainWindow,
-                    public IPlayerView,
-                    public IMainSettingsTarget,
-                    public ITransportView {
+class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportView {
     Q_OBJECT
   public:
     // The smallest window: 513 wide, and only the menu bar and the control
@@ -52,12 +53,17 @@ class TFormPlayer : public QMainWindow,
     static constexpr int kThumbPlayPause = 1;  // play/pause
     static constexpr int kThumbForward = 2;    // seek bar value + 5 s
 
-    // FormCreate: idle inhibition, Nerla_Init with this window, the plug-ins.
-    // `power` defaults to logind on the system bus, `taskbar` to the
-    // desktop's launcher entry.
+    // FormCreate: idle inhibition, the engine started with this window, the
+    // plug-ins. `power` defaults to logind on the system bus, `taskbar` to
+    // the desktop's launcher entry.
     TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr,
                 ITaskbarList* taskbar = nullptr);
     ~TFormPlayer() override;
+
+    TPlayerCore& core() { return *core_; }
+    TMediaSession& session() { return core_->session(); }
+    TTransport& transport() { return core_->transport(); }
+    TViewModeMenus& viewModes() { return *viewModes_; }
 
     // The video host lives in the video panel (Panel1).
     QFrame* Panel1() const { return panel1_; }
@@ -65,36 +71,33 @@ class TFormPlayer : public QMainWindow,
     void SetFullScreenWindow(TVideoWindow* window);
     // The playlist window that Options > "Playlist" shows beside this one.
     void SetPlaylistWindow(QWidget* playlist);
-    QAction* PlaylistAction() const { return playlistAction_; }
+    QAction* PlaylistAction() const;
     void Playlist1Click();
     // The audio-effects window that Options > "Equalizer" shows on this
     // one's left, the colour dialog and the preferences window.
     void SetEffectsWindow(QWidget* effects);
     void SetColorWindow(QDialog* colours);
     void SetPreferencesWindow(QWidget* preferences);
-    QAction* EqualizerAction() const { return equalizerAction_; }
+    QAction* EqualizerAction() const;
     void Equalizer1Click();
     void VideoColorControls1Click();
     void Preferences1Click();
     // About: the contact page, the download page.
     void ContactUs1Click();
     void CheckForUpdates1Click();
-    TVideoWindow* fullScreenWindow() const { return videoWindow_; }
+    TVideoWindow* fullScreenWindow() const;
     TFormVideoWindow* videoHost() const { return videoHost_; }
-    QFrame* Panel2() const { return panel2_; }
 
-    TMediaSession& session() { return *session_; }
-    TViewModeMenus& viewModes() { return *viewModes_; }
-    QMenu* ViewModeMenu() const { return viewModeMenu_; }  // Options > View Mode
-    QMenu* PopupMenu1() const { return popupMenu1_; }      // the video area's context menu
-    QMenu* PopupMenu2() const { return popupMenu2_; }      // the 3D button's menu
-    TTransport& transport() { return *transport_; }
-    TPNGSlider* Bar() const { return bar_; }
-    QLabel* Label1() const { return label1_; }
-    QLabel* Label2() const { return label2_; }
-    TPNGSlider* VolumeBar() const { return volumeBar_; }
-    TPlumoButton* PlayBtn() const { return playBtn_; }
+    QMenu* ViewModeMenu() const;  // Options > View Mode
+    QMenu* PopupMenu1() const;    // the video area's context menu
+    QMenu* PopupMenu2() const;    // the 3D button's menu
     QAction* AfterPlaybackAction(TAfterPlayback position) const;
+    TControlBar* Panel2() const { return controlBar_; }
+    TPNGSlider* Bar() const;
+    QLabel* Label1() const;
+    QLabel* Label2() const;
+    TPNGSlider* VolumeBar() const;
+    TPlumoButton* PlayBtn() const;
     bool streamsEnabled() const { return streamsEnabled_; }
     bool dvdEnabled() const { return dvdEnabled_; }
 
@@ -111,10 +114,7 @@ class TFormPlayer : public QMainWindow,
     // The end: frees the channel, stops the engine, writes the main settings
     // (a refused write is shown). Runs once.
     void Shutdown(TSettings& settings);
-
-    // IMainSettingsTarget
-    void RestoreVolume(int level) override;
-    void RestoreViewMode(int tag) override;
+    void RestoreVolume(int level) { core_->RestoreVolume(level); }
 
     // IPlayerView
     NerlaWindow VideoHostWindow() override;
@@ -139,15 +139,11 @@ class TFormPlayer : public QMainWindow,
     void ShowError(const QString& text) override;
     void ClosePlayer() override;
 
-    // Full screen: the host and the control bar move into the full-screen
-    // window and back.
     void ToggleFullScreen();
-    void LeaveFullScreen();
     bool fullScreen() const;
 
     // Keys shared with the full-screen window (there on key down).
     bool DvdAndSeekKey(int key);
-    void WheelVolume(int notches);
 
     // The taskbar button ("TaskBarButtons") and its owner ("fspTaskbarTabMgr1").
     TfspTaskbarMgr& TaskBarButtons() { return *taskBarButtons_; }
@@ -174,58 +170,35 @@ class TFormPlayer : public QMainWindow,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void BuildMenus();
-    void BuildControlBar(QWidget* parent);
     void OpenWithDialog(uint32_t layout);
     void NVidiaChosen();
-    void BuildAfterPlayback(QMenu* options);
     void VolumeChanged(int level, bool differs);
-    void BarChange();
     void LayoutMainWindow();
     void BuildTaskbar(ITaskbarList* taskbar);
+    void ShowEngineMessage(const QString& caption, const QString& text);
 
     TLanguage& language_;
-    TViewModeMenus* viewModes_;
-    TMediaSession* session_;
-    TIdleInhibitor* inhibitor_;
-    TEngineMessages* messages_;
+    std::unique_ptr<TLogindPower> logind_;
+    TPlayerCore* core_ = nullptr;
+    TViewModeMenus* viewModes_ = nullptr;
+    TPlayerMenus* menus_ = nullptr;
+    TControlBar* controlBar_ = nullptr;
+    TFullScreen* fullScreen_ = nullptr;
+    TIdleInhibitor* inhibitor_ = nullptr;
     TFirstFrameReport* firstFrame_ = nullptr;
-    TLogindPower logind_;
-    TTransport* transport_ = nullptr;
-    class TMpris* mpris_ = nullptr;
-    TVideoWindow* videoWindow_ = nullptr;
+    TMpris* mpris_ = nullptr;
     QLabel* image1_ = nullptr;
-    QWidget* panel3_ = nullptr;
-    TPlumoButton* playBtn_ = nullptr;
-    QLabel* label1_ = nullptr;
-    TPlumoButton* fullscreenBtn_ = nullptr;
-    QList<QAction*> afterPlayback_;
     QWidget* playlistWindow_ = nullptr;
     std::optional<QPoint> dragFrom_;  // a left press that may become a window move
-    QAction* playlistAction_ = nullptr;
     std::function<uint32_t()> askLayout_;
     QWidget* effectsWindow_ = nullptr;
     QDialog* colorWindow_ = nullptr;
     QWidget* preferencesWindow_ = nullptr;
-    QAction* equalizerAction_ = nullptr;
-    QAction* colorAction_ = nullptr;
-    QAction* preferencesAction_ = nullptr;
-    QAction* contextOptions_ = nullptr;
     TDesktopTaskbarList* desktopTaskbar_ = nullptr;
     TfspTaskbarMgr* taskBarButtons_ = nullptr;
     TfspTaskbarTabMgr* tabMgr_ = nullptr;
     QFrame* panel1_ = nullptr;
-    QFrame* panel2_ = nullptr;
     TFormVideoWindow* videoHost_ = nullptr;
-    QMenu* viewModeMenu_ = nullptr;
-    QMenu* popupMenu1_ = nullptr;
-    QMenu* popupMenu2_ = nullptr;
-    TPNGSlider* bar_ = nullptr;
-    QLabel* label2_ = nullptr;
-    TPlumoButton* plumoButton1_ = nullptr;
-    TPNGSlider* volumeBar_ = nullptr;
     bool streamsEnabled_ = false;
     bool dvdEnabled_ = false;
-    bool playing_ = false;
-    bool engineStarted_ = false;
 };

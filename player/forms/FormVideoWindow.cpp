@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 
-#include "WindowSystemFlush.h"
+#include "platform/WindowSystemFlush.h"
 
 TFormVideoWindow::TFormVideoWindow(QWidget* parent) : QWidget(parent), overlay_(new QLabel(this)) {
     setObjectName(QStringLiteral("FormVideoWindow"));

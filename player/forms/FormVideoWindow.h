@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "TickCountdown.h"
 #include "nerla.h"
+#include "widgets/TickCountdown.h"
 
 class QLabel;
 

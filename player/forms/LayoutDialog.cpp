@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 
-#include "OpenFlags.h"
+#include "session/OpenFlags.h"
 
 TLayoutDialog::TLayoutDialog(QWidget* parent, const QString& caption, const QString& groupTitle,
                              const QString& firstItem, int columns)

@@ -16,15 +16,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ProductPages.h"
-#include "nerla.h"
+#include "session/ProductPages.h"
 
 namespace {
-
-void NERLA_CALL addRenderer(const void* name, NerlaGUID, void* user) {
-    auto* list = static_cast<QStringList*>(user);
-    *list << QString::fromUtf16(static_cast<const char16_t*>(name));
-}
 
 const char* const kPages[] = {"Player", "Audio", "Video", "Language", "Playlist", "Updates"};
 
@@ -40,8 +34,7 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player : Preferences"));
     setFixedSize(640, 355);
-    renderers_ << QStringLiteral("Default Audio Device");
-    Nerla_GetAudioRenderers(&addRenderer, &renderers_, NERLA_ENCODING_UTF16);
+    renderers_ << QStringLiteral("Default Audio Device") << corvane::audioRendererNames();
     handlers_.ProbeHardwareDecoders();
 
     auto* layout = new QHBoxLayout(this);

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "PreferencesState.h"
+#include "session/PreferencesState.h"
 
 class QAbstractButton;
 class QCheckBox;

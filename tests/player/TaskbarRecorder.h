@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "TaskbarList.h"
+#include "platform/TaskbarList.h"
 
 struct TaskbarRecorder : ITaskbarList {
     bool HrInit() override { return present; }

@@ -5,8 +5,8 @@
 #include <QSlider>
 #include <QTest>
 
-#include "EqualizerHook.h"
-#include "Form9.h"
+#include "forms/Form9.h"
+#include "session/EqualizerHook.h"
 
 class EffectsTest : public QObject {
     Q_OBJECT

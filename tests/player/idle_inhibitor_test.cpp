@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QVariantMap>
 
-#include "IdleInhibitor.h"
+#include "platform/IdleInhibitor.h"
 
 // org.freedesktop.ScreenSaver as desktops offer it.
 class FakeScreenSaver : public QObject {

@@ -20,22 +20,23 @@
 #include <QTimer>
 #include <thread>
 
-#include "CommandLine.h"
-#include "DroppedFiles.h"
-#include "EngineMessages.h"
-#include "Form10.h"
-#include "Form4.h"
-#include "Form6.h"
-#include "Form7.h"
-#include "Form8.h"
-#include "OpenFlags.h"
-#include "PlaylistFile.h"
-#include "PluginPaths.h"
-#include "TimeText.h"
-#include "ViewModeMenus.h"
+#include "forms/Form10.h"
+#include "forms/Form4.h"
+#include "forms/Form6.h"
+#include "forms/Form7.h"
+#include "forms/Form8.h"
 #include "nerla.h"
-#include "unitSettings.h"
+#include "session/CommandLine.h"
+#include "session/DroppedFiles.h"
+#include "session/EngineMessages.h"
+#include "session/OpenFlags.h"
+#include "session/PlaylistFile.h"
+#include "session/PluginPaths.h"
+#include "session/TimeText.h"
+#include "session/ViewControl.h"
+#include "session/unitSettings.h"
 #include "velmarc.h"
+#include "widgets/ViewModeMenus.h"
 
 using namespace corvane;
 
@@ -55,10 +56,10 @@ void writeAll(const QString& path, const QString& text) {
 // The settings' main target as the main window uses it: the volume level and
 // the view-mode handler.
 struct MainTarget : IMainSettingsTarget {
-    explicit MainTarget(TViewModeMenus& menus) : viewModes(menus) {}
+    explicit MainTarget(TViewControl& control) : view(control) {}
     void RestoreVolume(int level) override { volume = level; }
-    void RestoreViewMode(int tag) override { viewModes.ViewModeClick(tag); }
-    TViewModeMenus& viewModes;
+    void RestoreViewMode(int tag) override { view.SelectMode(tag); }
+    TViewControl& view;
     int volume = 100;
 };
 
@@ -73,7 +74,8 @@ struct RecordingHandlers : IPreferenceHandlers {
 
 // The three menus as the main window builds them.
 struct Menus {
-    TViewModeMenus viewModes;
+    TViewControl control;
+    TViewModeMenus viewModes{control};
     QMenu main;
     QMenu context;
     QMenu button;
@@ -142,7 +144,7 @@ void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
     TSettings settings(path);
     QVERIFY(!settings.IsLoaded());
     Menus menus;
-    MainTarget target(menus.viewModes);
+    MainTarget target(menus.control);
     target.volume = 77;
     settings.LoadMainSettings(target);
     TPreferencesState prefs;
@@ -152,7 +154,7 @@ void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
     QCOMPARE(target.volume, 77);  // nothing restored
     QVERIFY(!prefs.Updates);
     QVERIFY(handlers.calls.isEmpty());
-    QCOMPARE(menus.viewModes.checkedMode(), 0);
+    QCOMPARE(menus.control.state().mode, 0);
 
     settings.SaveSettings(TPreferencesState{});
     settings.SaveMainSettings(100, 0);
@@ -174,21 +176,21 @@ void PlayerLogicTest::volumeAndDuboisSurviveARun() {
     const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
     {
         Menus menus;
-        menus.viewModes.ViewModeClick(11);
+        menus.control.SelectMode(11);
         TSettings settings(path);
         TPreferencesState prefs;
         prefs.SavePlaylist = false;
         prefs.AudioRenderer = 2;
         settings.SaveSettings(prefs);
-        settings.SaveMainSettings(40, menus.viewModes.checkedMode());
+        settings.SaveMainSettings(40, menus.control.state().mode);
     }
     for (int tag : {11, 12}) {
         if (tag == 12) {
             TSettings(path).SaveMainSettings(40, 12);
         }
         Menus menus;
-        MainTarget target(menus.viewModes);
-        QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+        MainTarget target(menus.control);
+        QSignalSpy sent(&menus.control, &TViewControl::viewValue);
         const TSettings settings(path);
         QVERIFY(settings.IsLoaded());
         settings.LoadMainSettings(target);
@@ -211,12 +213,12 @@ void PlayerLogicTest::notANumberReadsAsZero() {
     const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
     writeAll(path, QStringLiteral("[Settings]\nVolume=abc\n"));
     Menus menus;
-    menus.viewModes.ViewModeClick(5);
-    MainTarget target(menus.viewModes);
+    menus.control.SelectMode(5);
+    MainTarget target(menus.control);
     const TSettings settings(path);
     settings.LoadMainSettings(target);
     QCOMPARE(target.volume, 0);
-    QCOMPARE(menus.viewModes.checkedMode(), 0);
+    QCOMPARE(menus.control.state().mode, 0);
     // Missing keys restore 0 and false, not the first-start values.
     TPreferencesState prefs;
     settings.LoadSettings(prefs, nullptr);
@@ -353,7 +355,7 @@ void PlayerLogicTest::commandLine() {
 void PlayerLogicTest::viewModeChecksInAllThreeMenus() {
     Menus menus;
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{0}, {0}, {0}}));
-    QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+    QSignalSpy sent(&menus.control, &TViewControl::viewValue);
     // Any of the 39 items: "Interlaced Mode" of the 3D button's menu, then
     // "Red/Cyan Glasses" of the context menu.
     menus.button.actions().at(12)->trigger();
@@ -393,7 +395,7 @@ void PlayerLogicTest::menusShowTheirOwnCaptions() {
 
 void PlayerLogicTest::swapCheckedSendsSwapOn() {
     Menus menus;
-    QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+    QSignalSpy sent(&menus.control, &TViewControl::viewValue);
     menus.context.actions().at(14)->trigger();
     for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
         QVERIFY(menu->actions().at(14)->isChecked());
@@ -404,44 +406,48 @@ void PlayerLogicTest::swapCheckedSendsSwapOn() {
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).at(0).toFloat(), 666.0f);
     QCOMPARE(sent.at(1).at(0).toFloat(), 667.0f);
+    // The check mark follows the state whoever changes it (a key, D-Bus).
+    menus.control.SetSwapped(true);
+    for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
+        QVERIFY(menu->actions().at(14)->isChecked());
+    }
+    QVERIFY(menus.control.state().swapped);
 }
 
 void PlayerLogicTest::nvidiaChoiceAndItsFlag() {
     Menus menus;
-    QSignalSpy chosen(&menus.viewModes, &TViewModeMenus::nvidiaChosen);
-    menus.viewModes.ViewModeClick(6);
+    QSignalSpy chosen(&menus.control, &TViewControl::nvidiaChosen);
+    menus.control.SelectMode(6);
     menus.button.actions().at(16)->trigger();
-    QVERIFY(menus.viewModes.nvidiaChecked());
+    QVERIFY(menus.control.state().nvidia);
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{6}, {6}, {6}}));
-    QCOMPARE(openFlags(kLayout2D, menus.viewModes.nvidiaChecked()),
+    QCOMPARE(openFlags(kLayout2D, menus.control.state().nvidia),
              0x876543u | 0x1600000u | 0x80000000u);
     // Already chosen: nothing happens.
     menus.main.actions().at(16)->trigger();
-    QVERIFY(menus.viewModes.nvidiaChecked());
+    QVERIFY(menus.control.state().nvidia);
     QCOMPARE(chosen.size(), 1);
     // A view mode clears the choice.
     menus.main.actions().at(3)->trigger();
-    QVERIFY(!menus.viewModes.nvidiaChecked());
-    QCOMPARE(openFlags(kLayoutSideBySide, menus.viewModes.nvidiaChecked()), 0x80123456u);
+    QVERIFY(!menus.control.state().nvidia);
+    QCOMPARE(openFlags(kLayoutSideBySide, menus.control.state().nvidia), 0x80123456u);
 }
 
 void PlayerLogicTest::eyeSeparationStaysInRange() {
     Menus menus;
-    QCOMPARE(menus.viewModes.TrackBar1()->objectName(), QStringLiteral("TrackBar1"));
-    QVERIFY(menus.viewModes.TrackBar1()->isHidden());
-    QSignalSpy sent(&menus.viewModes, &TViewModeMenus::viewValue);
+    QSignalSpy sent(&menus.control, &TViewControl::viewValue);
     menus.viewModes.increaseAction()->trigger();
     QCOMPARE(sent.last().at(0).toFloat(), 10050.0f);
     for (int i = 0; i < 10; ++i) {
         menus.viewModes.increaseAction()->trigger();
     }
-    QCOMPARE(menus.viewModes.eyeSeparation(), 10300);
+    QCOMPARE(menus.control.state().eyeSeparation, 10300);
     QCOMPARE(sent.last().at(0).toFloat(), 10300.0f);
     for (int i = 0; i < 20; ++i) {
         menus.viewModes.decreaseAction()->trigger();
     }
-    QCOMPARE(menus.viewModes.eyeSeparation(), 9700);
+    QCOMPARE(menus.control.state().eyeSeparation, 9700);
     QCOMPARE(sent.last().at(0).toFloat(), 9700.0f);
 }
 
@@ -583,26 +589,21 @@ void PlayerLogicTest::commandLinePlaylistPlaysItsFirstEntry() {
 }
 
 void PlayerLogicTest::engineMessageFromAnotherThread() {
-    QWidget owner;
-    TEngineMessages messages(&owner);
-    // The box is modal: a timer on this thread reads and closes it.
+    TEngineMessages messages;
+    // An engine streaming thread reports; the text arrives on this thread.
     QString seen;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, [&seen] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seen = QStringLiteral("%1|%2|%3|%4")
-                       .arg(box->windowTitle(), box->text())
-                       .arg(box->icon() == QMessageBox::Critical)
-                       .arg(box->thread() == QThread::currentThread());
-            box->accept();
-        }
-    });
-    closer.start(10);
-    // An engine streaming thread reports; the box comes up on this thread.
+    connect(
+        &messages, &TEngineMessages::message, this,
+        [&seen](const QString& caption, const QString& text) {
+            seen = QStringLiteral("%1|%2|%3")
+                       .arg(caption, text)
+                       .arg(QThread::currentThread() == QCoreApplication::instance()->thread());
+        },
+        Qt::QueuedConnection);
     std::thread engine(
-        [&messages] { TEngineMessages::Hook("", "Filter class gave no filter", &messages); });
+        [&messages] { TEngineMessages::Hook(nullptr, "Filter class gave no filter", &messages); });
     engine.join();
-    QTRY_COMPARE(seen, QStringLiteral("Error!|Filter class gave no filter|1|1"));
+    QTRY_COMPARE(seen, QStringLiteral("|Filter class gave no filter|1"));
 }
 
 void PlayerLogicTest::preferenceHandlersReachEngineAndDecoder() {

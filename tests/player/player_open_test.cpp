@@ -19,23 +19,25 @@
 #include <QTimer>
 #include <cmath>
 #include <memory>
-#include "PlumoButton.h"
-#include "PngSlider.h"
-#include "Transport.h"
+#include "session/Transport.h"
+#include "widgets/PlumoButton.h"
+#include "widgets/PngSlider.h"
 
-#include "Form11.h"
-#include "Form9.h"
-#include "FormPlayer.h"
-#include "FormVideoWindow.h"
-#include "MediaSession.h"
-#include "OpenFlags.h"
-#include "Preferences.h"
-#include "ProductPages.h"
-#include "TaskbarMgr.h"
 #include "TaskbarRecorder.h"
-#include "ViewModeMenus.h"
+#include "forms/ControlBar.h"
+#include "forms/Form11.h"
+#include "forms/Form9.h"
+#include "forms/FormPlayer.h"
+#include "forms/FormVideoWindow.h"
+#include "forms/Preferences.h"
 #include "nerla.h"
-#include "unitLanguage.h"
+#include "platform/Mpris.h"
+#include "platform/TaskbarMgr.h"
+#include "session/MediaSession.h"
+#include "session/OpenFlags.h"
+#include "session/ProductPages.h"
+#include "session/unitLanguage.h"
+#include "widgets/ViewModeMenus.h"
 
 using namespace corvane;
 
@@ -92,6 +94,7 @@ class PlayerOpenTest : public QObject {
     void endFreesTheChannelThenWritesTheMainSettings();
     void seeksStayWithinTheMediumAndRateSteps();
     void thumbnailButtonsAndTaskbarProgress();
+    void mprisRunsTheCoresCommandsWithoutTheTaskbar();
     void optionsAndAboutWindows();
     void dropsOnTheVideoArea();
     void preferencesWindowEditsTheChoices();
@@ -179,14 +182,14 @@ void PlayerOpenTest::cannotPlay() {
 }
 
 void PlayerOpenTest::nvidiaChoiceReachesExactlyOneOpen() {
-    player_->viewModes().ViewModeClick(11);
+    player_->core().view().SelectMode(11);
     player_->viewModes().nvidiaAction()->trigger();
-    QVERIFY(player_->viewModes().nvidiaChecked());
+    QVERIFY(player_->core().view().state().nvidia);
     QCOMPARE(player_->session().FlagsFor(kLayout2D), 0x876543u | 0x1600000u | 0x80000000u);
     QVERIFY(player_->OpenFile(fixture("2d.mp4"), kLayout2D));
     // The follow-up re-applied the view mode, which clears the choice.
-    QVERIFY(!player_->viewModes().nvidiaChecked());
-    QCOMPARE(player_->viewModes().checkedMode(), 11);
+    QVERIFY(!player_->core().view().state().nvidia);
+    QCOMPARE(player_->core().view().state().mode, 11);
     QCOMPARE(player_->session().FlagsFor(kLayout2D), 0x876543u | 0x80000000u);
 }
 
@@ -219,7 +222,7 @@ void PlayerOpenTest::droppedFiles() {
 void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
     QVERIFY(player_->OpenFile(fixture("sbs.mp4"), kLayoutSideBySide));
     const NerlaHandle channel = player_->session().channel();
-    player_->viewModes().ViewModeClick(12);
+    player_->core().view().SelectMode(12);
     player_->VolumeBar()->SetValue(55);
     const QString path = config_.filePath(QStringLiteral("end.ini"));
     TSettings settings(path);
@@ -306,6 +309,27 @@ void PlayerOpenTest::thumbnailButtonsAndTaskbarProgress() {
     TSettings settings(config_.filePath(QStringLiteral("thumbs.ini")));
     player_->Shutdown(settings);
     QCOMPARE(taskbar_.calls, QStringList{QStringLiteral("no overlay")});
+}
+
+void PlayerOpenTest::mprisRunsTheCoresCommandsWithoutTheTaskbar() {
+    // MPRIS drives the player core, not the taskbar's buttons: with the
+    // taskbar helpers off it still plays, pauses and seeks.
+    player_->TaskBarButtons().SetActive(false);
+    auto* mpris = player_->findChild<TMpris*>();
+    QVERIFY(mpris);
+    auto* controls = mpris->findChild<TMprisPlayer*>();
+    QVERIFY(controls);
+    QVERIFY(player_->OpenFile(fixture("sbs-solid.mp4"), kLayoutSideBySide));
+    const NerlaHandle ch = player_->session().channel();
+    QCOMPARE(controls->PlaybackStatus(), QStringLiteral("Playing"));
+    controls->PlayPause();
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PAUSED);
+    QCOMPARE(controls->PlaybackStatus(), QStringLiteral("Paused"));
+    player_->transport().Timer1Timer();
+    controls->Seek(5'000'000);
+    QTRY_COMPARE(std::llround(Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS)), 5);
+    controls->Play();
+    QCOMPARE(Nerla_ChannelGetState(ch), NERLA_STATE_PLAYING);
 }
 
 void PlayerOpenTest::optionsAndAboutWindows() {

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <mutex>
 
-#include "PowerControl.h"
+#include "platform/LogindPower.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <QWidget>
 
-#include "DesktopTaskbar.h"
-#include "TaskbarMgr.h"
 #include "TaskbarRecorder.h"
-#include "TaskbarTabMgr.h"
+#include "platform/DesktopTaskbar.h"
+#include "platform/TaskbarMgr.h"
+#include "platform/TaskbarTabMgr.h"
 
 using State = TfspTaskbarProgressState;
 

@@ -7,14 +7,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "FormVideoWindow.h"
-#include "MediaSession.h"
-#include "PlumoButton.h"
-#include "PngSlider.h"
-#include "PowerControl.h"
-#include "TickCountdown.h"
-#include "Transport.h"
-#include "ViewModeMenus.h"
+#include "forms/FormVideoWindow.h"
+#include "session/MediaSession.h"
+#include "session/PowerControl.h"
+#include "session/Transport.h"
+#include "session/ViewControl.h"
+#include "widgets/PlumoButton.h"
+#include "widgets/PngSlider.h"
+#include "widgets/TickCountdown.h"
 
 namespace {
 
@@ -221,8 +221,8 @@ void TransportTest::wheelAtTheTopOfTheVolume() {
         void EnterFullScreen() override {}
         void ShowCannotPlay() override {}
     } view;
-    TViewModeMenus menus;
-    TMediaSession session(view, menus);
+    TViewControl control;
+    TMediaSession session(view, control);
     QStringList overlays;
     connect(&session, &TMediaSession::volumeChanged, this, [&overlays](int level, bool differs) {
         if (differs) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 
 // The resources of a static library are registered by hand.
 static void initResources() {
@@ -16,6 +17,11 @@ void InitResources() {
         return true;
     }();
     (void)done;
+}
+
+QImage skin(const char* name) {
+    InitResources();
+    return QImage(QStringLiteral(":/skin/%1.png").arg(QLatin1String(name)));
 }
 
 bool ApplyRorurize(QApplication& application) {

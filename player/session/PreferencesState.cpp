@@ -3,6 +3,21 @@
 #include "nerla.h"
 #include "velmarc.h"
 
+namespace {
+
+void NERLA_CALL addRenderer(const void* name, NerlaGUID, void* user) {
+    auto* list = static_cast<QStringList*>(user);
+    *list << QString::fromUtf16(static_cast<const char16_t*>(name));
+}
+
+}  // namespace
+
+QStringList corvane::audioRendererNames() {
+    QStringList names;
+    Nerla_GetAudioRenderers(&addRenderer, &names, NERLA_ENCODING_UTF16);
+    return names;
+}
+
 void TPreferenceHandlers::EnableMixingChange(bool on) {
     state_.EnableMixing = on;
     Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_MIXING, on ? 1 : 0);

@@ -5,7 +5,7 @@
 
 #include "OpenFlags.h"
 #include "PreferencesState.h"
-#include "ViewModeMenus.h"
+#include "ViewControl.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ const void* wide(const QString& text) {
 
 }  // namespace
 
-TMediaSession::TMediaSession(IPlayerView& view, TViewModeMenus& viewModes, QObject* parent)
-    : QObject(parent), view_(view), viewModes_(viewModes) {
-    connect(&viewModes_, &TViewModeMenus::viewValue, this, &TMediaSession::SendViewValue);
+TMediaSession::TMediaSession(IPlayerView& view, TViewControl& viewControl, QObject* parent)
+    : QObject(parent), view_(view), viewControl_(viewControl) {
+    connect(&viewControl_, &TViewControl::viewValue, this, &TMediaSession::SendViewValue);
 }
 
 TMediaSession::~TMediaSession() = default;
@@ -30,7 +30,7 @@ void TMediaSession::SetVolume(int level) {
 }
 
 uint32_t TMediaSession::FlagsFor(uint32_t layout) const {
-    return corvane::openFlags(layout, viewModes_.nvidiaChecked());
+    return corvane::openFlags(layout, viewControl_.state().nvidia);
 }
 
 bool TMediaSession::FreeChannel() {
@@ -99,9 +99,9 @@ void TMediaSession::FollowUp() {
     Nerla_ChannelPlay(channel_);
     view_.ShowPlaying(true);
     if (HasVideo()) {
-        // Re-applies the checked mode; this also clears the NVIDIA choice,
+        // Re-applies the chosen mode; this also clears the NVIDIA choice,
         // which reaches exactly one open.
-        viewModes_.ViewModeClick(viewModes_.checkedMode());
+        viewControl_.SelectMode(viewControl_.state().mode);
         view_.SetViewModeEnabled(true);
         if (prefs_ ? prefs_->FullScreenMode : TPreferencesState{}.FullScreenMode) {
             view_.EnterFullScreen();
@@ -110,12 +110,14 @@ void TMediaSession::FollowUp() {
         view_.ShrinkToMinimum();
         view_.SetViewModeEnabled(false);
     }
-    SendViewValue(static_cast<float>(viewModes_.eyeSeparation()));
+    // The eye swap and separation the user chose hold for every film.
+    SendViewValue(viewControl_.state().swapValue());
+    SendViewValue(viewControl_.state().eyeSeparation);
     emit followedUp(channel_);
 }
 
-void TMediaSession::SendViewValue(float value) {
-    Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VIEW, value);
+void TMediaSession::SendViewValue(int value) {
+    Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VIEW, static_cast<float>(value));
 }
 
 void TMediaSession::Repaint() {
@@ -129,4 +131,30 @@ bool TMediaSession::HasVideo() const {
     NerlaChannelInfo info{};
     Nerla_ChannelGetInfo(channel_, &info);
     return channel_ != 0 && info.videoWidth != 0 && info.videoHeight != 0;
+}
+
+void TMediaSession::BindWindow(NerlaWindow window) {
+    Nerla_ChannelSetWindow(channel_, 0, window);
+}
+
+void TMediaSession::ResizeVideo(int width, int height) {
+    Nerla_ChannelResizeWindow(channel_, 0, 0, 0, width, height);
+}
+
+void TMediaSession::RepaintUnlessPlaying(NerlaWindow window) {
+    if (channel_ != 0 && State() != NERLA_STATE_PLAYING) {
+        Nerla_ChannelRepaint(channel_, 0, window, 0);
+    }
+}
+
+int TMediaSession::State() const {
+    return channel_ != 0 ? Nerla_ChannelGetState(channel_) : NERLA_STATE_NONE;
+}
+
+double TMediaSession::PositionSeconds() const {
+    return channel_ != 0 ? Nerla_ChannelGetPosition(channel_, NERLA_UNIT_SECONDS) : 0.0;
+}
+
+double TMediaSession::LengthSeconds() const {
+    return channel_ != 0 ? Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS) : 0.0;
 }

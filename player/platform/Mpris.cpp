@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "FormPlayer.h"
-#include "OpenFlags.h"
-#include "TaskbarMgr.h"
+#include <QWidget>
+
+#include "session/OpenFlags.h"
+#include "session/PlayerCore.h"
 
 namespace {
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-// The thumbnail buttons' seek step, in microseconds.
-constexpr qlonglong kButtonStep = 5'000'000;
 
 QDBusObjectPath trackPath(NerlaHandle channel) {
     return QDBusObjectPath(QStringLiteral("/org/corvane/track/%1").arg(channel));
@@ -23,7 +22,8 @@ QDBusObjectPath trackPath(NerlaHandle channel) {
 
 }  // namespace
 
-TMpris::TMpris(TFormPlayer& player) : QObject(&player), player_(player) {
+TMpris::TMpris(TPlayerCore& core, QWidget& window, QObject* parent)
+    : QObject(parent), core_(core), window_(window) {
     new TMprisRoot(this);
     new TMprisPlayer(this);
     new TCorvaneAdaptor(this);
@@ -48,11 +48,7 @@ TMpris::~TMpris() {
 }
 
 QString TMpris::PlaybackStatus() const {
-    const NerlaHandle ch = player_.session().channel();
-    if (ch == 0) {
-        return QStringLiteral("Stopped");
-    }
-    switch (Nerla_ChannelGetState(ch)) {
+    switch (core_.session().State()) {
         case NERLA_STATE_PLAYING:
             return QStringLiteral("Playing");
         case NERLA_STATE_PAUSED:
@@ -63,24 +59,23 @@ QString TMpris::PlaybackStatus() const {
 }
 
 int64_t TMpris::PositionMicroseconds() const {
-    const NerlaHandle ch = player_.session().channel();
-    const double seconds = ch ? Nerla_ChannelGetPosition(ch, NERLA_UNIT_SECONDS) : 0.0;
+    const double seconds = core_.session().PositionSeconds();
     return std::isfinite(seconds) && seconds > 0 ? std::llround(seconds * 1e6) : 0;
 }
 
 QVariantMap TMpris::Metadata() const {
-    const NerlaHandle ch = player_.session().channel();
+    const NerlaHandle ch = core_.session().channel();
     if (ch == 0) {
         return {};
     }
     QVariantMap metadata;
     metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackPath(ch)));
-    const double length = Nerla_ChannelGetLength(ch, NERLA_UNIT_SECONDS);
+    const double length = core_.session().LengthSeconds();
     if (std::isfinite(length) && length > 0) {
         metadata.insert(QStringLiteral("mpris:length"),
                         QVariant::fromValue<qlonglong>(std::llround(length * 1e6)));
     }
-    const QString name = player_.session().currentName();
+    const QString name = core_.session().currentName();
     if (!name.isEmpty()) {
         metadata.insert(QStringLiteral("xesam:title"), QFileInfo(name).fileName());
         metadata.insert(QStringLiteral("xesam:url"), QUrl::fromUserInput(name).toString());
@@ -111,7 +106,7 @@ void TMpris::Refresh() {
         lastMetadata_ = metadata;
         changed.insert(QStringLiteral("Metadata"), metadata);
     }
-    const double volume = player_.session().volume() / 100.0;
+    const double volume = core_.session().volume() / 100.0;
     if (volume != lastVolume_) {
         lastVolume_ = volume;
         changed.insert(QStringLiteral("Volume"), volume);
@@ -122,34 +117,34 @@ void TMpris::Refresh() {
 TMprisRoot::TMprisRoot(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
 
 void TMprisRoot::Raise() {
-    mpris_.player().showNormal();
-    mpris_.player().raise();
-    mpris_.player().activateWindow();
+    mpris_.window().showNormal();
+    mpris_.window().raise();
+    mpris_.window().activateWindow();
 }
 
 void TMprisRoot::Quit() {
-    mpris_.player().close();
+    mpris_.window().close();
 }
 
 TMprisPlayer::TMprisPlayer(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
 
 double TMprisPlayer::Volume() const {
-    return mpris_.player().session().volume() / 100.0;
+    return mpris_.core().session().volume() / 100.0;
 }
 
 void TMprisPlayer::SetVolume(double volume) {
     if (std::isfinite(volume)) {
-        mpris_.player().session().SetVolume(static_cast<int>(std::lround(volume * 100)));
+        mpris_.core().session().SetVolume(static_cast<int>(std::lround(volume * 100)));
         mpris_.Refresh();
     }
 }
 
 bool TMprisPlayer::CanPlay() const {
-    return mpris_.player().session().channel() != 0;
+    return mpris_.core().session().channel() != 0;
 }
 
 void TMprisPlayer::PlayPause() {
-    mpris_.player().TaskBarButtons().ThumbButtonClicked(TFormPlayer::kThumbPlayPause);
+    mpris_.core().PlayPause();
     mpris_.Refresh();
 }
 
@@ -170,27 +165,19 @@ void TMprisPlayer::Stop() {
 }
 
 void TMprisPlayer::Seek(qlonglong offset) {
-    TFormPlayer& player = mpris_.player();
-    TfspTaskbarMgr& buttons = player.TaskBarButtons();
-    if (offset == -kButtonStep) {
-        buttons.ThumbButtonClicked(TFormPlayer::kThumbBack);
-    } else if (offset == kButtonStep) {
-        buttons.ThumbButtonClicked(TFormPlayer::kThumbForward);
-    } else {
-        player.transport().SeekBy(player.session().channel(), std::llround(offset / 1e6));
-    }
+    mpris_.core().SeekBy(std::llround(offset / 1e6));
     emit Seeked(mpris_.PositionMicroseconds());
 }
 
 void TMprisPlayer::SetPosition(const QDBusObjectPath& track, qlonglong position) {
-    TFormPlayer& player = mpris_.player();
-    const NerlaHandle ch = player.session().channel();
+    TMediaSession& session = mpris_.core().session();
+    const NerlaHandle ch = session.channel();
     // Only for the current track, and only within it.
     if (ch == 0 || track != trackPath(ch) || position < 0 ||
-        position > std::llround(Nerla_ChannelGetLength(ch, NERLA_UNIT_SECONDS) * 1e6)) {
+        position > std::llround(session.LengthSeconds() * 1e6)) {
         return;
     }
-    player.transport().SeekTo(ch, position / 1e6);
+    mpris_.core().SeekTo(position / 1e6);
     emit Seeked(mpris_.PositionMicroseconds());
 }
 
@@ -198,7 +185,7 @@ void TMprisPlayer::OpenUri(const QString& uri) {
     // "file" is the one scheme offered; a file opens as a 2D film.
     const QUrl url(uri);
     if (url.isLocalFile()) {
-        mpris_.player().OpenFile(url.toLocalFile(), corvane::kLayout2D);
+        mpris_.core().OpenFile(url.toLocalFile(), corvane::kLayout2D);
         mpris_.Refresh();
     }
 }
@@ -206,10 +193,10 @@ void TMprisPlayer::OpenUri(const QString& uri) {
 TCorvaneAdaptor::TCorvaneAdaptor(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
 
 void TCorvaneAdaptor::OpenFile(const QString& path, uint layout) {
-    TFormPlayer& player = mpris_.player();
-    player.showNormal();
-    player.raise();
-    player.activateWindow();
-    player.OpenFile(path, layout);
+    QWidget& window = mpris_.window();
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+    mpris_.core().OpenFile(path, layout);
     mpris_.Refresh();
 }

@@ -8,7 +8,7 @@
 
 #include "nerla.h"
 
-class TViewModeMenus;
+class TViewControl;
 struct TPreferencesState;
 
 // What the open paths change on the main window.
@@ -36,7 +36,7 @@ class IPlayerView {
 class TMediaSession : public QObject {
     Q_OBJECT
   public:
-    TMediaSession(IPlayerView& view, TViewModeMenus& viewModes, QObject* parent = nullptr);
+    TMediaSession(IPlayerView& view, TViewControl& viewControl, QObject* parent = nullptr);
     ~TMediaSession() override;
 
     NerlaHandle channel() const { return channel_; }
@@ -46,7 +46,8 @@ class TMediaSession : public QObject {
     // their first-start values until set.
     void SetPreferences(const TPreferencesState* prefs) { prefs_ = prefs; }
     const TPreferencesState* prefs() const { return prefs_; }
-    // The volume level 0..100, applied to every channel opened.
+    // The volume level 0..100, applied to every channel opened; the one
+    // place the player bounds it.
     int volume() const { return volume_; }
     void SetVolume(int level);
     // The wheel in full screen: 3 per notch, up louder.
@@ -67,10 +68,21 @@ class TMediaSession : public QObject {
     bool OpenURL(const QString& url, uint32_t layout);
 
     // Attribute 5 for the current channel (channel 0 ignores it).
-    void SendViewValue(float value);
+    void SendViewValue(int value);
     // The picture is redrawn into the host (an expose).
     void Repaint();
     bool HasVideo() const;
+
+    // The video window: the channel draws into `window` (the host, in the
+    // panel or in full screen), at the given size, and is redrawn there
+    // while it does not play.
+    void BindWindow(NerlaWindow window);
+    void ResizeVideo(int width, int height);
+    void RepaintUnlessPlaying(NerlaWindow window);
+    // NERLA_STATE_* of the current channel (NONE without one).
+    int State() const;
+    double PositionSeconds() const;
+    double LengthSeconds() const;
 
   signals:
     void channelChanged(NerlaHandle channel);
@@ -87,7 +99,7 @@ class TMediaSession : public QObject {
     void FollowUp();
 
     IPlayerView& view_;
-    TViewModeMenus& viewModes_;
+    TViewControl& viewControl_;
     const TPreferencesState* prefs_ = nullptr;
     NerlaHandle channel_ = 0;
     QString currentName_;

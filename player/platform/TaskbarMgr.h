@@ -9,13 +9,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <stdexcept>
 
 #include "TaskbarList.h"
 
 class QAction;
-class QWidget;
+
 class TfspTaskbarMgr;
 
 enum class TfspTaskbarProgressState {

@@ -1,7 +1,7 @@
 // The player on the session D-Bus: MPRIS 2 as "org.mpris.MediaPlayer2.corvane"
-// (play/pause, seeks, position, volume, metadata). PlayPause and the seeks
-// by 5 s are the taskbar's thumbnail buttons 1, 0 and 2. Without a session
-// bus nothing is registered and every operation does nothing.
+// (play/pause, seeks, position, volume, metadata), run as the player core's
+// commands. Without a session bus nothing is registered and every operation
+// does nothing.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -11,9 +11,8 @@
 #include <QVariantMap>
 #include <cstdint>
 
-#include "Transport.h"
-
-class TFormPlayer;
+class QWidget;
+class TPlayerCore;
 
 class TMpris : public QObject {
     Q_OBJECT
@@ -21,11 +20,13 @@ class TMpris : public QObject {
     static constexpr const char* kService = "org.mpris.MediaPlayer2.corvane";
     static constexpr const char* kPath = "/org/mpris/MediaPlayer2";
 
-    explicit TMpris(TFormPlayer& player);
+    // `window` is the one Raise and Quit act on.
+    TMpris(TPlayerCore& core, QWidget& window, QObject* parent = nullptr);
     ~TMpris() override;
 
     bool registered() const { return registered_; }
-    TFormPlayer& player() { return player_; }
+    TPlayerCore& core() { return core_; }
+    QWidget& window() { return window_; }
 
     QString PlaybackStatus() const;
     int64_t PositionMicroseconds() const;
@@ -37,7 +38,8 @@ class TMpris : public QObject {
   private:
     void EmitChanged(const QString& interface, const QVariantMap& changed);
 
-    TFormPlayer& player_;
+    TPlayerCore& core_;
+    QWidget& window_;
     bool registered_ = false;
     QString lastStatus_;
     QVariantMap lastMetadata_;

@@ -2,6 +2,8 @@
 // and the change handlers that pass some of them on.
 #pragma once
 
+#include <QStringList>
+
 struct TPreferencesState {
     bool FullScreenMode = true;  // "Start files in fullscreen"
     bool FullScreenClose = false;
@@ -35,6 +37,14 @@ class IPreferenceHandlers {
     virtual void AudioRendererChange(int index) = 0;
     virtual void VideoDecoderChange(int index) = 0;
 };
+
+namespace corvane {
+
+// The engine's audio output devices, in the engine's order (the list's
+// "Default Audio Device" comes before them).
+QStringList audioRendererNames();
+
+}  // namespace corvane
 
 // The engine and decoder plug-in calls behind those handlers.
 class TPreferenceHandlers : public IPreferenceHandlers {

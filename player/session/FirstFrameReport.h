@@ -7,8 +7,8 @@
 
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
-#include "frame/gst_ptr.h"
 #include "nerla.h"
 
 class TFirstFrameReport : public QObject {
@@ -34,7 +34,8 @@ class TFirstFrameReport : public QObject {
     QTimer timer_;
     unsigned long long framesPresented() const;
 
-    nerla::GstPtr<GstElement> sink_;
+    struct Sink;  // the engine's presenter sink, owned
+    std::unique_ptr<Sink> sink_;
     bool reported_ = false;
     bool exposed_ = false;
     unsigned long long framesBefore_ = 0;  // presented before the exposure

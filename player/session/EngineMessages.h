@@ -1,5 +1,5 @@
-// The engine's message hook: its error texts become a message box captioned
-// "Error!" on the user-interface thread, whichever engine thread reported them.
+// The engine's message hook: its error texts reach `message`, from whichever
+// engine thread reported them (connect it queued to show them).
 #pragma once
 
 #include <QObject>
@@ -7,13 +7,11 @@
 
 #include "nerla.h"
 
-class QWidget;
-
 class TEngineMessages : public QObject {
     Q_OBJECT
   public:
-    // Installs the hook; the boxes are shown over `owner`.
-    explicit TEngineMessages(QWidget* owner);
+    // Installs the hook.
+    explicit TEngineMessages(QObject* parent = nullptr);
     // Removes the hook.
     ~TEngineMessages() override;
 
@@ -21,11 +19,5 @@ class TEngineMessages : public QObject {
     static void NERLA_CALL Hook(const char* caption, const char* text, void* user);
 
   signals:
-    // Queued to the user-interface thread.
     void message(const QString& caption, const QString& text);
-
-  private:
-    void Show(const QString& caption, const QString& text);
-
-    QWidget* owner_;
 };

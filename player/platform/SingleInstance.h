@@ -3,7 +3,7 @@
 // (org.corvane.Player on the MPRIS object) and ends.
 #pragma once
 
-#include "CommandLine.h"
+#include "session/CommandLine.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "PowerControl.h"
+#include "LogindPower.h"
 
 #include <QDBusMessage>
 

@@ -1,19 +1,11 @@
-// Powering the computer off or restarting it, through logind on the system
-// bus. The transport holds the interface; tests give it a recorder.
+// Powering the computer off or restarting it through logind on the system bus.
 #pragma once
 
 #include <QDBusConnection>
 #include <QString>
 #include <optional>
 
-class IPowerControl {
-  public:
-    virtual ~IPowerControl() = default;
-    // Each returns an empty string when the request was accepted, else the
-    // error text.
-    virtual QString PowerOff() = 0;
-    virtual QString Reboot() = 0;
-};
+#include "session/PowerControl.h"
 
 class TLogindPower : public IPowerControl {
   public:

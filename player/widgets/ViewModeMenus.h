@@ -3,31 +3,25 @@
 // "View Mode", in the video area's context menu and in the 3D button's menu.
 // One action per command is shared by every menu that shows it; only the
 // items captioned differently in a menu ("Normal", "Interlaced Mode") have
-// actions of their own, kept in the same check state.
+// actions of their own. The actions run the view control's commands and
+// their check marks show its state.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <array>
-#include <memory>
+
+#include "session/ViewControl.h"
 
 class QAction;
 class QMenu;
-class QSlider;
 
 class TViewModeMenus : public QObject {
     Q_OBJECT
   public:
-    static constexpr int kModes = 13;
-    static constexpr int kEyeMin = 9700;
-    static constexpr int kEyeMax = 10300;
-    static constexpr int kEyeDefault = 10000;
-    static constexpr int kEyeStep = 50;
-    // Attribute 5 values of the eye swap.
-    static constexpr int kSwapOn = 666;
-    static constexpr int kSwapOff = 667;
+    static constexpr int kModes = NERLA_VIEW_MODE_COUNT;
 
-    explicit TViewModeMenus(QObject* parent = nullptr);
+    explicit TViewModeMenus(TViewControl& control, QObject* parent = nullptr);
     ~TViewModeMenus() override;
 
     // Fills the three menus with their items, in the same positions.
@@ -37,41 +31,21 @@ class TViewModeMenus : public QObject {
 
     static QString modeCaption(int tag);
 
-    // The checked mode's tag (one is always checked).
-    int checkedMode() const { return mode_; }
-    bool swapChecked() const;
-    bool nvidiaChecked() const;
-    int eyeSeparation() const;
-
-    // The view-mode handler: sends the tag, checks that item in every menu,
-    // unchecks "NVidia 3D Vision". Also run by restoring the settings and by
-    // the open follow-up.
-    void ViewModeClick(int tag);
-    void SwapClick(bool checked);
-    void NVidiaClick(bool checked);
-    void IncreaseEyeSeparation();
-    void DecreaseEyeSeparation();
-
     QAction* modeAction(int tag) const { return modes_[tag]; }
+    QAction* normalAction() const { return normal_; }
+    QAction* interlacedAction() const { return interlaced_; }
     QAction* swapAction() const { return swap_; }
     QAction* nvidiaAction() const { return nvidia_; }
     QAction* increaseAction() const { return increase_; }
     QAction* decreaseAction() const { return decrease_; }
-    // The hidden track bar holding the eye separation.
-    QSlider* TrackBar1() const { return trackBar_.get(); }
-
-  signals:
-    // Attribute 5 for the current channel.
-    void viewValue(float value);
-    // "NVidia 3D Vision" chosen: the form tells the user it takes effect at
-    // the next open when a channel is open.
-    void nvidiaChosen();
+    // Every action with a shortcut, for windows that take the keys too.
+    QList<QAction*> actions() const;
 
   private:
     void addCommonItems(QMenu* menu, QAction* first, QAction* last, bool eyeItems);
-    void checkMode(int tag);
+    void Show(const TViewState& state);
 
-    int mode_ = 0;
+    TViewControl& control_;
     std::array<QAction*, kModes> modes_{};
     QAction* normal_ = nullptr;      // tag 0 in the context menu
     QAction* interlaced_ = nullptr;  // tag 12 in the 3D button's menu
@@ -79,5 +53,4 @@ class TViewModeMenus : public QObject {
     QAction* nvidia_ = nullptr;
     QAction* increase_ = nullptr;
     QAction* decrease_ = nullptr;
-    std::unique_ptr<QSlider> trackBar_;
 };

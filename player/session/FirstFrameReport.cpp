@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "frame/gst_ptr.h"
+
+struct TFirstFrameReport::Sink {
+    nerla::GstPtr<GstElement> element;
+};
+
 namespace {
 
 struct IteratorFree {
@@ -61,12 +67,13 @@ void TFirstFrameReport::Watch(NerlaHandle channel) {
     if (reported_ || channel == 0) {
         return;
     }
-    sink_ = presenterSink(channel);
-    if (!sink_) {
+    nerla::GstPtr<GstElement> sink = presenterSink(channel);
+    if (!sink) {
         std::printf("corvane: no presenter sink to watch\n");
         std::fflush(stdout);
         return;
     }
+    sink_ = std::make_unique<Sink>(Sink{std::move(sink)});
     timer_.start();
     Poll();
 }
@@ -87,7 +94,7 @@ bool TFirstFrameReport::eventFilter(QObject* watched, QEvent* event) {
 unsigned long long TFirstFrameReport::framesPresented() const {
     guint64 frames = 0;
     if (sink_) {
-        g_object_get(sink_.get(), "frames-presented", &frames, nullptr);
+        g_object_get(sink_->element.get(), "frames-presented", &frames, nullptr);
     }
     return frames;
 }

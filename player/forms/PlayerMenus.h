@@ -1,0 +1,55 @@
+// The main window's menus: the menu bar (File, Options, About), the video
+// area's context menu ("PopupMenu1") and the 3D button's menu ("PopupMenu2").
+// One action per command serves every menu that shows it.
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include "session/Transport.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class TFormPlayer;
+class TPlayerCore;
+class TViewModeMenus;
+
+class TPlayerMenus : public QObject {
+    Q_OBJECT
+  public:
+    TPlayerMenus(TFormPlayer& form, TPlayerCore& core, TViewModeMenus& viewModes);
+
+    QMenu* ViewModeMenu() const { return viewModeMenu_; }  // Options > View Mode
+    QMenu* PopupMenu1() const { return popupMenu1_; }
+    QMenu* PopupMenu2() const { return popupMenu2_; }
+    QAction* AfterPlaybackAction(TAfterPlayback position) const;
+    QAction* PlaylistAction() const { return playlistAction_; }
+    QAction* EqualizerAction() const { return equalizerAction_; }
+
+    // The side windows exist: their items are enabled.
+    void EnablePlaylist() const;
+    void EnableEqualizer() const;
+    void EnableColors() const;
+    void EnablePreferences() const;
+
+  private:
+    void BuildMenuBar(QMenuBar& bar);
+    void BuildAfterPlayback(QMenu* options);
+    void BuildPopups();
+
+    TFormPlayer& form_;
+    TPlayerCore& core_;
+    TViewModeMenus& viewModes_;
+    QMenu* viewModeMenu_ = nullptr;
+    QMenu* popupMenu1_ = nullptr;
+    QMenu* popupMenu2_ = nullptr;
+    QAction* openTB_ = nullptr;
+    QAction* openSBS_ = nullptr;
+    QList<QAction*> afterPlayback_;
+    QAction* playlistAction_ = nullptr;
+    QAction* equalizerAction_ = nullptr;
+    QAction* colorAction_ = nullptr;
+    QAction* preferencesAction_ = nullptr;
+    QAction* contextOptions_ = nullptr;
+};

@@ -1,0 +1,69 @@
+// The player's core: the one owner of the engine and of the current channel.
+// Menus, keys, the control bar, MPRIS, the taskbar's buttons and the command
+// line all run these commands; the windows show what it reports through
+// IPlayerView and ITransportView.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "MediaSession.h"
+#include "Transport.h"
+#include "ViewControl.h"
+#include "unitSettings.h"
+
+class IPowerControl;
+class TEngineMessages;
+
+class TPlayerCore : public QObject, public IMainSettingsTarget {
+    Q_OBJECT
+  public:
+    TPlayerCore(IPlayerView& playerView, ITransportView& transportView, IPowerControl& power,
+                QObject* parent = nullptr);
+    ~TPlayerCore() override;
+
+    TMediaSession& session() { return session_; }
+    const TMediaSession& session() const { return session_; }
+    TTransport& transport() { return transport_; }
+    TViewControl& view() { return view_; }
+
+    // The engine, bound to the main window, with the suite's plug-ins from
+    // beside the program; the message hook reports through `engineMessage`.
+    void StartEngine(NerlaWindow mainWindow, const QString& programFolder);
+    // Frees the channel and stops the engine; runs once.
+    void StopEngine();
+    bool engineStarted() const { return engineStarted_; }
+
+    // Transport commands on the current channel.
+    void PlayPause();
+    void SeekBy(int64_t seconds);
+    void SeekTo(double seconds);
+    void IncreaseRate();
+    void DecreaseRate();
+    void ResetRate();
+    void SetVolume(int level) { session_.SetVolume(level); }
+    void WheelVolume(int notches) { session_.WheelVolume(notches); }
+
+    bool OpenFile(const QString& fileName, uint32_t layout) {
+        return session_.OpenFile(fileName, layout);
+    }
+    bool OpenURL(const QString& url, uint32_t layout) { return session_.OpenURL(url, layout); }
+    void CloseCurrentMedia() { session_.CloseCurrentMedia(); }
+
+    // IMainSettingsTarget
+    void RestoreVolume(int level) override { SetVolume(level); }
+    void RestoreViewMode(int tag) override { view_.SelectMode(tag); }
+
+  signals:
+    // An error text of the engine, on the user-interface thread.
+    void engineMessage(const QString& caption, const QString& text);
+
+  private:
+    TViewControl view_;
+    TMediaSession session_;
+    TTransport transport_;
+    std::unique_ptr<TEngineMessages> messages_;
+    bool engineStarted_ = false;
+};
