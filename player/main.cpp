@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMessageBox>
+#include <cstdio>
 #include <memory>
 
 #include "forms/Form11.h"
@@ -19,7 +20,37 @@
 #include "session/unitSettings.h"
 #include "widgets/StyleSheet.h"
 
+namespace {
+
+// --help and --version, answered before anything needs a display.
+bool answeredAtOnce(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const corvane::CommandLine line = corvane::parseCommandLine(arguments);
+    if (line.action == corvane::CommandLine::Action::Error) {
+        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(line.error),
+                     qPrintable(corvane::usageText()));
+        return 2;
+    }
+    if (line.action == corvane::CommandLine::Action::Help) {
+        std::fputs(qPrintable(corvane::usageText()), stdout);
+        return true;
+    }
+    if (line.action == corvane::CommandLine::Action::Version) {
+        std::printf("corvane %s\n", CORVANE_VERSION);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (answeredAtOnce(argc, argv)) {
+        return 0;
+    }
     corvane::RequestXcbPlatform();
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("corvane"));
@@ -32,6 +63,11 @@ int main(int argc, char** argv) {
     QStringList arguments = application.arguments();
     arguments.removeFirst();
     const corvane::CommandLine line = corvane::parseCommandLine(arguments);
+    if (line.action == corvane::CommandLine::Action::Error) {
+        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(line.error),
+                     qPrintable(corvane::usageText()));
+        return 2;
+    }
     // "Allow multiple player instances" off: a running player takes the medium.
     if (settings.IsLoaded() && !settings.ReadBoolean(QStringLiteral("MultiInstance")) &&
         corvane::HandOverToRunningPlayer(line)) {

@@ -56,7 +56,7 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     : language_(language), inhibitor_(new TIdleInhibitor(this)) {
     setObjectName(QStringLiteral("FormPlayer"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player"));
-    resize(854, 560);
+    resize(kFirstSize);
 
     if (!power) {
         logind_ = std::make_unique<TLogindPower>();
@@ -67,10 +67,16 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     connect(&session(), &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
     connect(&core_->view(), &TViewControl::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
     connect(core_, &TPlayerCore::engineMessage, this, &TFormPlayer::ShowEngineMessage);
+    connect(core_, &TPlayerCore::seekRefused, this, &TFormPlayer::SeekRefused);
+    connect(&transport(), &TTransport::rateChanged, this,
+            [this](double rate) { SetOverlay(QStringLiteral("Rate: %1").arg(rate, 0, 'f', 1)); });
+    connect(&core_->view(), &TViewControl::changed, this, &TFormPlayer::ShowViewChange);
     BuildTaskbar(taskbar);
     mpris_ = new TMpris(*core_, *this, this);
     connect(&transport(), &TTransport::stateCommanded, mpris_, &TMpris::Refresh);
+    connect(&transport(), &TTransport::rateChanged, mpris_, &TMpris::Refresh);
     connect(&session(), &TMediaSession::channelChanged, mpris_, &TMpris::Refresh);
+    connect(&session(), &TMediaSession::channelChanged, this, [this] { Bar()->setEnabled(true); });
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("PlayerArea"));
@@ -183,6 +189,20 @@ void TFormPlayer::VolumeChanged(int level, bool differs) {
     if (differs) {
         SetOverlay(QStringLiteral("Volume: %1").arg(level));
     }
+}
+
+void TFormPlayer::ShowViewChange(const TViewState& state) {
+    if (state.eyeSeparation != shownEyeSeparation_) {
+        shownEyeSeparation_ = state.eyeSeparation;
+        SetOverlay(
+            QStringLiteral("Eye separation: %1").arg(state.eyeSeparation / 10000.0, 0, 'f', 3));
+    }
+}
+
+void TFormPlayer::SeekRefused() {
+    Bar()->setEnabled(false);
+    SetOverlay(QStringLiteral("This stream cannot seek"));
+    mpris_->Refresh();
 }
 
 void TFormPlayer::ShowEngineMessage(const QString& caption, const QString& text) {
@@ -332,6 +352,8 @@ void TFormPlayer::CheckForUpdates1Click() {
 
 void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {
     fullScreen_->SetWindows(window, videoHost_);
+    // The menus' keys work over the full-screen window as over this one.
+    window->addActions(menus_->shortcutActions());
     connect(window, &TVideoWindow::escape, this, [this] {
         fullScreen_->Close();
         if (session().prefs() && session().prefs()->FullScreenClose) {
@@ -611,12 +633,12 @@ void TFormPlayer::OpenBluRay1Click() {
 }
 
 void TFormPlayer::OpenURL1Click() {
-    // Released before the dialog: cancelling it leaves nothing open.
-    session().Release(true);
     TForm4 dialog(this);
     dialog.exec();
     const QString url = dialog.url();
+    // Cancelled: the film plays on.
     if (!url.isEmpty()) {
+        session().Release(true);
         core_->OpenURL(url, dialog.layout());
     }
 }
@@ -689,6 +711,11 @@ void TFormPlayer::SetViewModeEnabled(bool enabled) {
 }
 
 void TFormPlayer::PlaceVideoHost() {
+    if (shrunk_ && session().HasVideo()) {
+        // A film after a sound-only medium gets its picture area back.
+        shrunk_ = false;
+        resize(kFirstSize);
+    }
     if (videoHost_) {
         videoHost_->show();
         image1_->setVisible(!fullScreen() && !session().HasVideo());
@@ -700,14 +727,16 @@ void TFormPlayer::ShrinkToMinimum() {
         showNormal();
     }
     resize(minimumClientSize());
+    shrunk_ = true;
 }
 
 QSize TFormPlayer::minimumClientSize() const {
     return {kMinimumWidth, menuBar()->sizeHint().height() + TControlBar::kHeight};
 }
 
-void TFormPlayer::ShowCannotPlay() {
-    QMessageBox::information(this, language_.info, language_.noplay);
+void TFormPlayer::ShowCannotPlay(const QString& name, const QString& reason) {
+    QMessageBox::information(this, language_.info,
+                             QStringLiteral("%1\n\n%2\n%3").arg(language_.noplay, name, reason));
 }
 
 void TFormPlayer::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,8 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     // The smallest window: 513 wide, and only the menu bar and the control
     // bar high (90 pixels with a title bar and borders around them).
     static constexpr int kMinimumWidth = 513;
+    // The size of a first start.
+    static constexpr QSize kFirstSize{854, 560};
     QSize minimumClientSize() const;
     // Ids of the taskbar's thumbnail buttons.
     static constexpr int kThumbBack = 0;       // seek bar value - 5 s
@@ -126,7 +128,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void ShowPlaying(bool playing) override { SetPlayButton(playing ? 2 : 0); }
     void ShrinkToMinimum() override;
     void EnterFullScreen() override;
-    void ShowCannotPlay() override;
+    void ShowCannotPlay(const QString& name, const QString& reason) override;
 
     // ITransportView
     void ShowEmpty() override;
@@ -176,6 +178,8 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void LayoutMainWindow();
     void BuildTaskbar(ITaskbarList* taskbar);
     void ShowEngineMessage(const QString& caption, const QString& text);
+    void ShowViewChange(const TViewState& state);
+    void SeekRefused();
 
     TLanguage& language_;
     std::unique_ptr<TLogindPower> logind_;
@@ -201,4 +205,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     TFormVideoWindow* videoHost_ = nullptr;
     bool streamsEnabled_ = false;
     bool dvdEnabled_ = false;
+    // Shrunk to the control bar for a sound-only medium.
+    bool shrunk_ = false;
+    int shownEyeSeparation_ = TViewState::kEyeDefault;
 };

@@ -144,6 +144,20 @@ void TPlayerMenus::BuildPopups() {
     viewModes_.fillButtonMenu(popupMenu2_);
 }
 
+QList<QAction*> TPlayerMenus::shortcutActions() const {
+    QList<QAction*> found;
+    QList<QAction*> pending = form_.menuBar()->actions();
+    while (!pending.isEmpty()) {
+        QAction* action = pending.takeFirst();
+        if (action->menu()) {
+            pending << action->menu()->actions();
+        } else if (!action->shortcut().isEmpty() && !found.contains(action)) {
+            found << action;
+        }
+    }
+    return found;
+}
+
 QAction* TPlayerMenus::AfterPlaybackAction(TAfterPlayback position) const {
     return afterPlayback_.value(static_cast<int>(position));
 }

@@ -27,6 +27,10 @@ class TPlayerMenus : public QObject {
     QAction* PlaylistAction() const { return playlistAction_; }
     QAction* EqualizerAction() const { return equalizerAction_; }
 
+    // Every action of the menu bar with a shortcut: a window that covers the
+    // main one (full screen) takes the same keys.
+    QList<QAction*> shortcutActions() const;
+
     // The side windows exist: their items are enabled.
     void EnablePlaylist() const;
     void EnableEqualizer() const;

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,11 @@ QVariantMap TMpris::Metadata() const {
     const QString name = core_.session().currentName();
     if (!name.isEmpty()) {
         metadata.insert(QStringLiteral("xesam:title"), QFileInfo(name).fileName());
-        metadata.insert(QStringLiteral("xesam:url"), QUrl::fromUserInput(name).toString());
+        // Percent-encoded, as the specification of the key asks.
+        const QUrl url = name.contains(QLatin1String("://"))
+                             ? QUrl(name)
+                             : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
+        metadata.insert(QStringLiteral("xesam:url"), QString::fromLatin1(url.toEncoded()));
     }
     return metadata;
 }
@@ -110,6 +115,16 @@ void TMpris::Refresh() {
     if (volume != lastVolume_) {
         lastVolume_ = volume;
         changed.insert(QStringLiteral("Volume"), volume);
+    }
+    const double rate = core_.Rate();
+    if (rate != lastRate_) {
+        lastRate_ = rate;
+        changed.insert(QStringLiteral("Rate"), rate);
+    }
+    const bool canSeek = core_.session().channel() != 0 && core_.canSeek();
+    if (int(canSeek) != lastCanSeek_) {
+        lastCanSeek_ = int(canSeek);
+        changed.insert(QStringLiteral("CanSeek"), canSeek);
     }
     EmitChanged(kPlayerInterface, changed);
 }
@@ -143,29 +158,54 @@ bool TMprisPlayer::CanPlay() const {
     return mpris_.core().session().channel() != 0;
 }
 
+bool TMprisPlayer::CanSeek() const {
+    return CanPlay() && mpris_.core().canSeek();
+}
+
+double TMprisPlayer::Rate() const {
+    return mpris_.core().Rate();
+}
+
+void TMprisPlayer::SetRate(double rate) {
+    // A rate of 0 is a pause for MPRIS.
+    if (rate == 0.0) {
+        Pause();
+        return;
+    }
+    mpris_.core().SetRate(rate);
+    mpris_.Refresh();
+}
+
+double TMprisPlayer::MinimumRate() const {
+    return TTransport::kMinimumRate;
+}
+
+double TMprisPlayer::MaximumRate() const {
+    return TTransport::kMaximumRate;
+}
+
 void TMprisPlayer::PlayPause() {
     mpris_.core().PlayPause();
     mpris_.Refresh();
 }
 
 void TMprisPlayer::Play() {
-    if (mpris_.PlaybackStatus() != QLatin1String("Playing")) {
-        PlayPause();
-    }
+    mpris_.core().Play();
+    mpris_.Refresh();
 }
 
 void TMprisPlayer::Pause() {
-    if (mpris_.PlaybackStatus() == QLatin1String("Playing")) {
-        PlayPause();
-    }
+    mpris_.core().Pause();
+    mpris_.Refresh();
 }
 
 void TMprisPlayer::Stop() {
-    Pause();
+    mpris_.core().Stop();
+    mpris_.Refresh();
 }
 
 void TMprisPlayer::Seek(qlonglong offset) {
-    mpris_.core().SeekBy(std::llround(offset / 1e6));
+    mpris_.core().SeekByExactly(offset / 1e6);
     emit Seeked(mpris_.PositionMicroseconds());
 }
 
@@ -182,21 +222,34 @@ void TMprisPlayer::SetPosition(const QDBusObjectPath& track, qlonglong position)
 }
 
 void TMprisPlayer::OpenUri(const QString& uri) {
-    // "file" is the one scheme offered; a file opens as a 2D film.
+    // A file or an address opens as a 2D film, after the reply (the open
+    // may show a message that waits for the user).
     const QUrl url(uri);
-    if (url.isLocalFile()) {
-        mpris_.core().OpenFile(url.toLocalFile(), corvane::kLayout2D);
-        mpris_.Refresh();
+    const QString scheme = url.scheme();
+    if (!url.isLocalFile() && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        return;
     }
+    QTimer::singleShot(0, &mpris_, [mpris = &mpris_, url] {
+        if (url.isLocalFile()) {
+            mpris->core().OpenFile(url.toLocalFile(), corvane::kLayout2D);
+        } else {
+            mpris->core().OpenURL(url.toString(), corvane::kLayout2D);
+        }
+        mpris->Refresh();
+    });
 }
 
 TCorvaneAdaptor::TCorvaneAdaptor(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}
 
 void TCorvaneAdaptor::OpenFile(const QString& path, uint layout) {
-    QWidget& window = mpris_.window();
-    window.showNormal();
-    window.raise();
-    window.activateWindow();
-    mpris_.core().OpenFile(path, layout);
-    mpris_.Refresh();
+    // After the reply: the second start ends at once, whatever the open
+    // shows (a message box waits for the user).
+    QTimer::singleShot(0, &mpris_, [mpris = &mpris_, path, layout] {
+        QWidget& window = mpris->window();
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+        mpris->core().OpenFile(path, layout);
+        mpris->Refresh();
+    });
 }

@@ -44,6 +44,8 @@ class TMpris : public QObject {
     QString lastStatus_;
     QVariantMap lastMetadata_;
     double lastVolume_ = -1;
+    double lastRate_ = -1;
+    int lastCanSeek_ = -1;
 };
 
 class TMprisRoot : public QDBusAbstractAdaptor {
@@ -63,7 +65,9 @@ class TMprisRoot : public QDBusAbstractAdaptor {
     bool HasTrackList() const { return false; }
     QString Identity() const { return QStringLiteral("Tavvo-Video Player"); }
     QString DesktopEntry() const { return QStringLiteral("corvane"); }
-    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedUriSchemes() const {
+        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+    }
     QStringList SupportedMimeTypes() const { return {}; }
 
   public slots:
@@ -78,9 +82,9 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
-    Q_PROPERTY(double Rate READ Rate)
-    Q_PROPERTY(double MinimumRate READ Rate)
-    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
@@ -88,13 +92,15 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
     Q_PROPERTY(bool CanPause READ CanPlay)
-    Q_PROPERTY(bool CanSeek READ CanPlay)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
   public:
     explicit TMprisPlayer(TMpris* parent);
     QString PlaybackStatus() const { return mpris_.PlaybackStatus(); }
-    // The rate is the engine's; MPRIS sees 1.0 and does not change it.
-    double Rate() const { return 1.0; }
+    double Rate() const;
+    void SetRate(double rate);
+    double MinimumRate() const;
+    double MaximumRate() const;
     QVariantMap Metadata() const { return mpris_.Metadata(); }
     double Volume() const;
     void SetVolume(double volume);
@@ -103,6 +109,7 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     bool CanGoNext() const { return false; }
     bool CanGoPrevious() const { return false; }
     bool CanPlay() const;
+    bool CanSeek() const;
     bool CanControl() const { return true; }
 
   public slots:

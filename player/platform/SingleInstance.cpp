@@ -21,9 +21,11 @@ bool HandOverToRunningPlayer(const CommandLine& line) {
         call = QDBusMessage::createMethodCall(service, QString::fromLatin1(TMpris::kPath),
                                               QStringLiteral("org.corvane.Player"),
                                               QStringLiteral("OpenFile"));
-        // The running player has its own working folder.
-        const QFileInfo file(line.path);
-        call << (file.exists() ? file.absoluteFilePath() : line.path) << line.layout;
+        // The running player has its own working folder; an address stays
+        // as it is, and a file that does not exist is handed over all the
+        // same, for the running player to say so.
+        const bool address = line.path.contains(QLatin1String("://"));
+        call << (address ? line.path : QFileInfo(line.path).absoluteFilePath()) << line.layout;
     } else {
         // Nothing to open (or a playlist, which the running player does not
         // take over): bring it to the front.

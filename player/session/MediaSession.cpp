@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OpenFailure.h"
 #include "OpenFlags.h"
 #include "PreferencesState.h"
 #include "ViewControl.h"
@@ -78,8 +79,9 @@ bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {
 
 bool TMediaSession::Opened(NerlaHandle created) {
     if (created == 0) {
+        const QString name = currentName_;
         currentName_.clear();
-        view_.ShowCannotPlay();
+        view_.ShowCannotPlay(name, corvane::openFailureReason(name, Nerla_ErrorGetCode()));
         return false;
     }
     channel_ = created;
@@ -152,9 +154,10 @@ int TMediaSession::State() const {
 }
 
 double TMediaSession::PositionSeconds() const {
-    return channel_ != 0 ? Nerla_ChannelGetPosition(channel_, NERLA_UNIT_SECONDS) : 0.0;
+    return channel_ != 0 ? Nerla_ChannelGetPosition(channel_, NERLA_UNIT_MILLISECONDS) / 1000.0
+                         : 0.0;
 }
 
 double TMediaSession::LengthSeconds() const {
-    return channel_ != 0 ? Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS) : 0.0;
+    return channel_ != 0 ? Nerla_ChannelGetLength(channel_, NERLA_UNIT_MILLISECONDS) / 1000.0 : 0.0;
 }

@@ -29,8 +29,8 @@ class IPlayerView {
     // Sound only: the window takes its minimum size.
     virtual void ShrinkToMinimum() = 0;
     virtual void EnterFullScreen() = 0;
-    // The cannot-play message.
-    virtual void ShowCannotPlay() = 0;
+    // The cannot-play message for `name`, with the reason in words.
+    virtual void ShowCannotPlay(const QString& name, const QString& reason) = 0;
 };
 
 class TMediaSession : public QObject {

@@ -1,5 +1,7 @@
 #include "PlayerCore.h"
 
+#include <algorithm>
+
 #include "EngineMessages.h"
 #include "PluginPaths.h"
 
@@ -45,12 +47,48 @@ void TPlayerCore::PlayPause() {
     transport_.PlayPause(session_.channel());
 }
 
+void TPlayerCore::Play() {
+    if (session_.State() != NERLA_STATE_PLAYING) {
+        PlayPause();
+    }
+}
+
+void TPlayerCore::Pause() {
+    if (session_.State() == NERLA_STATE_PLAYING) {
+        PlayPause();
+    }
+}
+
+void TPlayerCore::Stop() {
+    transport_.StopPlayback(session_.channel());
+}
+
 void TPlayerCore::SeekBy(int64_t seconds) {
-    transport_.SeekBy(session_.channel(), seconds);
+    if (session_.channel() != 0 && canSeek_) {
+        Sought(transport_.SeekBy(session_.channel(), seconds));
+    }
+}
+
+void TPlayerCore::SeekByExactly(double seconds) {
+    const double length = session_.LengthSeconds();
+    SeekTo(std::clamp(session_.PositionSeconds() + seconds, 0.0, std::max(length, 0.0)));
 }
 
 void TPlayerCore::SeekTo(double seconds) {
-    transport_.SeekTo(session_.channel(), seconds);
+    if (session_.channel() != 0 && canSeek_) {
+        Sought(transport_.SeekTo(session_.channel(), seconds));
+    }
+}
+
+void TPlayerCore::Sought(bool done) {
+    if (!done && Nerla_ErrorGetCode() == NERLA_ERROR_POSITION) {
+        canSeek_ = false;
+        emit seekRefused();
+    }
+}
+
+void TPlayerCore::SetRate(double rate) {
+    transport_.SetRate(session_.channel(), rate);
 }
 
 void TPlayerCore::IncreaseRate() {

@@ -38,8 +38,19 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
 
     // Transport commands on the current channel.
     void PlayPause();
+    void Play();
+    void Pause();
+    void Stop();
+    // From the seek bar's value, in whole seconds (keys, thumbnail buttons).
     void SeekBy(int64_t seconds);
+    // From the position, to the millisecond (MPRIS).
+    void SeekByExactly(double seconds);
     void SeekTo(double seconds);
+    // False once the current medium refused a seek (a stream that cannot
+    // seek); true again for the next one.
+    bool canSeek() const { return canSeek_; }
+    double Rate() const { return transport_.Rate(session_.channel()); }
+    void SetRate(double rate);
     void IncreaseRate();
     void DecreaseRate();
     void ResetRate();
@@ -59,11 +70,16 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
   signals:
     // An error text of the engine, on the user-interface thread.
     void engineMessage(const QString& caption, const QString& text);
+    // The current medium cannot seek.
+    void seekRefused();
 
   private:
+    void Sought(bool done);
+
     TViewControl view_;
     TMediaSession session_;
     TTransport transport_;
     std::unique_ptr<TEngineMessages> messages_;
     bool engineStarted_ = false;
+    bool canSeek_ = true;
 };

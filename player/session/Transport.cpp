@@ -14,8 +14,8 @@ TChannelReading TChannelReading::Read(NerlaHandle channel, bool hasVideo, bool d
     reading.hasVideo = hasVideo;
     reading.device = device;
     reading.state = Nerla_ChannelGetState(channel);
-    reading.position = Nerla_ChannelGetPosition(channel, NERLA_UNIT_SECONDS);
-    reading.length = Nerla_ChannelGetLength(channel, NERLA_UNIT_SECONDS);
+    reading.position = Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) / 1000.0;
+    reading.length = Nerla_ChannelGetLength(channel, NERLA_UNIT_MILLISECONDS) / 1000.0;
     return reading;
 }
 
@@ -56,7 +56,7 @@ void TTransport::Tick(const TChannelReading& reading) {
         // A length the open did not know yet (some streams learn it while playing).
         view_.ShowLength(length);
     }
-    if (reading.state == NERLA_STATE_PAUSED) {
+    if (reading.state == NERLA_STATE_PAUSED || reading.state == NERLA_STATE_STOPPED) {
         if (reading.device) {
             view_.SetProgress(TProgressState::None, 0, 0);
             return;
@@ -65,6 +65,11 @@ void TTransport::Tick(const TChannelReading& reading) {
         view_.SetBarValue(barValue_);
         view_.ShowPosition(barValue_);
         view_.SetProgress(TProgressState::Paused, barValue_, length);
+        // The engine stops at the end; between two cycles the cycle may
+        // never have seen the last second played.
+        if (reading.state == NERLA_STATE_STOPPED && atEnd(reading)) {
+            EndReached(reading.channel);
+        }
     } else if (reading.state == NERLA_STATE_PLAYING) {
         if (reading.device) {
             view_.ShowPosition(rounded(reading.position));
@@ -73,12 +78,16 @@ void TTransport::Tick(const TChannelReading& reading) {
         }
         barValue_ = std::min(rounded(reading.position), barMaximum_);
         view_.SetBarValue(barValue_);
-        if (barMaximum_ > 0 && static_cast<double>(barValue_) >= reading.length - 1) {
+        if (atEnd(reading)) {
             EndReached(reading.channel);
         }
         view_.ShowPosition(barValue_);
         view_.SetProgress(TProgressState::Normal, barValue_, length);
     }
+}
+
+bool TTransport::atEnd(const TChannelReading& reading) const {
+    return barMaximum_ > 0 && static_cast<double>(barValue_) >= reading.length - 1;
 }
 
 void TTransport::EndReached(NerlaHandle channel) {
@@ -125,11 +134,19 @@ void TTransport::PlayPause(NerlaHandle channel) {
         }
         return;
     }
-    if (Nerla_ChannelGetState(channel) == NERLA_STATE_PLAYING) {
+    const int state = Nerla_ChannelGetState(channel);
+    if (state == NERLA_STATE_PLAYING) {
         Nerla_ChannelPause(channel);
         view_.SetPlayButton(0);
         view_.SetOverlay(pausedText);
     } else {
+        if (state == NERLA_STATE_STOPPED) {
+            // Stopped at the end (or by a stop): the film plays again from
+            // its start.
+            barValue_ = 0;
+            view_.SetBarValue(0);
+            Nerla_ChannelSetPosition(channel, 0, NERLA_UNIT_SECONDS);
+        }
         Nerla_ChannelPlay(channel);
         view_.SetPlayButton(2);
         view_.SetOverlay(playingText);
@@ -142,24 +159,45 @@ void TTransport::SetLength(int64_t seconds) {
     barValue_ = 0;
 }
 
-void TTransport::SeekTo(NerlaHandle channel, double seconds) {
-    Nerla_ChannelSetPosition(channel, seconds, NERLA_UNIT_SECONDS);
+bool TTransport::SeekTo(NerlaHandle channel, double seconds) {
+    const double milliseconds = std::round(std::max(seconds, 0.0) * 1000.0);
+    return Nerla_ChannelSetPosition(channel, milliseconds, NERLA_UNIT_MILLISECONDS) != 0;
 }
 
-void TTransport::SeekBy(NerlaHandle channel, int64_t delta) {
-    SeekTo(channel, static_cast<double>(std::clamp<int64_t>(barValue_ + delta, 0, barMaximum_)));
+void TTransport::StopPlayback(NerlaHandle channel) {
+    if (Nerla_ChannelStop(channel)) {
+        view_.SetPlayButton(0);
+        emit stateCommanded();
+    }
+}
+
+bool TTransport::SeekBy(NerlaHandle channel, int64_t delta) {
+    return SeekTo(channel,
+                  static_cast<double>(std::clamp<int64_t>(barValue_ + delta, 0, barMaximum_)));
+}
+
+double TTransport::Rate(NerlaHandle channel) const {
+    return channel != 0 ? Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE) : 1.0;
+}
+
+void TTransport::SetRate(NerlaHandle channel, double rate) {
+    if (channel == 0 || !std::isfinite(rate)) {
+        return;
+    }
+    // Tenths, as the keys step it.
+    const double stepped = std::clamp(std::round(rate * 10.0) / 10.0, kMinimumRate, kMaximumRate);
+    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, static_cast<float>(stepped));
+    emit rateChanged(Rate(channel));
 }
 
 void TTransport::IncreaseRate(NerlaHandle channel) {
-    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE,
-                              Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE) + 0.1f);
+    SetRate(channel, Rate(channel) + 0.1);
 }
 
 void TTransport::DecreaseRate(NerlaHandle channel) {
-    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE,
-                              Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE) - 0.1f);
+    SetRate(channel, Rate(channel) - 0.1);
 }
 
 void TTransport::ResetRate(NerlaHandle channel) {
-    Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 1.0f);
+    SetRate(channel, 1.0);
 }

@@ -84,11 +84,19 @@ class TTransport : public QObject {
     int64_t barMaximum() const { return barMaximum_; }
     // The user released the seek bar at `seconds`: its value until the next cycle.
     void BarReleased(int64_t seconds) { barValue_ = std::clamp<int64_t>(seconds, 0, barMaximum_); }
-    // Seeks to seconds (a press or release on the seek bar).
-    void SeekTo(NerlaHandle channel, double seconds);
+    // Seeks to seconds, to the millisecond (a press or release on the seek
+    // bar, MPRIS); false when the medium cannot go there.
+    bool SeekTo(NerlaHandle channel, double seconds);
+    // Stops where it is; play starts again from the beginning.
+    void StopPlayback(NerlaHandle channel);
     // Seeks to the seek bar's value plus delta, kept within 0..length.
-    void SeekBy(NerlaHandle channel, int64_t delta);
+    bool SeekBy(NerlaHandle channel, int64_t delta);
 
+    // The playback rate, in steps of a tenth within these.
+    static constexpr double kMinimumRate = 0.1;
+    static constexpr double kMaximumRate = 4.0;
+    double Rate(NerlaHandle channel) const;
+    void SetRate(NerlaHandle channel, double rate);
     void IncreaseRate(NerlaHandle channel);
     void DecreaseRate(NerlaHandle channel);
     void ResetRate(NerlaHandle channel);
@@ -102,8 +110,11 @@ class TTransport : public QObject {
   signals:
     // The play state changed through a command (MPRIS follows it).
     void stateCommanded();
+    // The channel's rate after a rate command.
+    void rateChanged(double rate);
 
   private:
+    bool atEnd(const TChannelReading& reading) const;
     void EndReached(NerlaHandle channel);
 
     ITransportView& view_;

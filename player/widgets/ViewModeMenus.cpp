@@ -63,8 +63,10 @@ TViewModeMenus::TViewModeMenus(TViewControl& control, QObject* parent)
     nvidia_ = checkable(QStringLiteral("NVidia 3D Vision"));
     connect(nvidia_, &QAction::triggered, &control_, &TViewControl::ChooseNvidia);
     increase_ = new QAction(QStringLiteral("Increase Eye Separation"), this);
+    increase_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Right")));
     connect(increase_, &QAction::triggered, &control_, &TViewControl::IncreaseEyeSeparation);
     decrease_ = new QAction(QStringLiteral("Decrease Eye Separation"), this);
+    decrease_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Left")));
     connect(decrease_, &QAction::triggered, &control_, &TViewControl::DecreaseEyeSeparation);
 
     connect(&control_, &TViewControl::changed, this, &TViewModeMenus::Show);
@@ -77,7 +79,7 @@ QString TViewModeMenus::modeCaption(int tag) {
     return tag >= 0 && tag < kModes ? QString::fromUtf8(kModeItems[tag].caption) : QString();
 }
 
-void TViewModeMenus::addCommonItems(QMenu* menu, QAction* first, QAction* last, bool eyeItems) {
+void TViewModeMenus::addCommonItems(QMenu* menu, QAction* first, QAction* last) {
     menu->addAction(first);
     for (int tag = 1; tag < kModes - 1; ++tag) {
         menu->addAction(modes_[tag]);
@@ -87,29 +89,21 @@ void TViewModeMenus::addCommonItems(QMenu* menu, QAction* first, QAction* last, 
     menu->addAction(swap_);
     menu->addSeparator();
     menu->addAction(nvidia_);
-    if (eyeItems) {
-        menu->addSeparator();
-        menu->addAction(increase_);
-        menu->addAction(decrease_);
-    }
+    menu->addSeparator();
+    menu->addAction(increase_);
+    menu->addAction(decrease_);
 }
 
 void TViewModeMenus::fillMainMenu(QMenu* viewMode) {
-    addCommonItems(viewMode, modes_[0], modes_[kModes - 1], true);
+    addCommonItems(viewMode, modes_[0], modes_[kModes - 1]);
 }
 
 void TViewModeMenus::fillContextMenu(QMenu* viewMode) {
-    addCommonItems(viewMode, normal_, modes_[kModes - 1], false);
+    addCommonItems(viewMode, normal_, modes_[kModes - 1]);
 }
 
 void TViewModeMenus::fillButtonMenu(QMenu* popup) {
-    addCommonItems(popup, modes_[0], interlaced_, false);
-}
-
-QList<QAction*> TViewModeMenus::actions() const {
-    QList<QAction*> all(modes_.begin(), modes_.end());
-    all << swap_ << nvidia_ << increase_ << decrease_;
-    return all;
+    addCommonItems(popup, modes_[0], interlaced_);
 }
 
 void TViewModeMenus::Show(const TViewState& state) {

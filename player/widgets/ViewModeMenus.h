@@ -1,5 +1,5 @@
 // The view-mode menus: thirteen mode items, "Swap Left<->Right",
-// "NVidia 3D Vision" and the eye separation, shown in the Options menu's
+// "NVidia 3D Vision" and the eye separation, each shown in the Options menu's
 // "View Mode", in the video area's context menu and in the 3D button's menu.
 // One action per command is shared by every menu that shows it; only the
 // items captioned differently in a menu ("Normal", "Interlaced Mode") have
@@ -38,11 +38,9 @@ class TViewModeMenus : public QObject {
     QAction* nvidiaAction() const { return nvidia_; }
     QAction* increaseAction() const { return increase_; }
     QAction* decreaseAction() const { return decrease_; }
-    // Every action with a shortcut, for windows that take the keys too.
-    QList<QAction*> actions() const;
 
   private:
-    void addCommonItems(QMenu* menu, QAction* first, QAction* last, bool eyeItems);
+    void addCommonItems(QMenu* menu, QAction* first, QAction* last);
     void Show(const TViewState& state);
 
     TViewControl& control_;

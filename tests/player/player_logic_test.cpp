@@ -335,10 +335,20 @@ void PlayerLogicTest::commandLine_data() {
     QTest::newRow("-tb") << QStringList{"-tb", "x.mp4"} << open << "x.mp4"
                          << uint(kLayoutTopBottom);
     QTest::newRow("-2d") << QStringList{"-2d", "x.mp4"} << open << "x.mp4" << uint(kLayout2D);
+    const int help = int(CommandLine::Action::Help);
+    const int version = int(CommandLine::Action::Version);
+    const int error = int(CommandLine::Action::Error);
     QTest::newRow("switches are case-sensitive")
-        << QStringList{"-SBS", "x.mp4"} << open << "x.mp4" << 0u;
-    QTest::newRow("switch without a file")
-        << QStringList{"-sbs"} << open << QString() << uint(kLayoutSideBySide);
+        << QStringList{"-SBS", "x.mp4"} << error << QString() << 0u;
+    QTest::newRow("switch without a file") << QStringList{"-sbs"} << error << QString() << 0u;
+    QTest::newRow("switch with an empty file")
+        << QStringList{"-tb", ""} << error << QString() << 0u;
+    QTest::newRow("unknown option")
+        << QStringList{"--fullscreen", "x.mp4"} << error << QString() << 0u;
+    QTest::newRow("--help") << QStringList{"--help", "x.mp4"} << help << QString() << 0u;
+    QTest::newRow("-h") << QStringList{"-h"} << help << QString() << 0u;
+    QTest::newRow("--version") << QStringList{"--version"} << version << QString() << 0u;
+    QTest::newRow("a file named -") << QStringList{"-"} << open << "-" << 0u;
     QTest::newRow("playlist") << QStringList{"list.pl3", "ignored"} << playlist << "list.pl3" << 0u;
     QTest::newRow("PL3 is no playlist") << QStringList{"list.PL3"} << open << "list.PL3" << 0u;
     QTest::newRow("a file alone") << QStringList{"/films/f.mkv"} << open << "/films/f.mkv" << 0u;
@@ -350,6 +360,7 @@ void PlayerLogicTest::commandLine() {
     QTEST(int(line.action), "action");
     QTEST(line.path, "path");
     QTEST(uint(line.layout), "layout");
+    QCOMPARE(line.error.isEmpty(), line.action != CommandLine::Action::Error);
 }
 
 void PlayerLogicTest::viewModeChecksInAllThreeMenus() {

@@ -73,8 +73,12 @@ class Player : public TFormPlayer {
         : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
         SetVideoHost(new TFormVideoWindow(Panel1()));
     }
-    void ShowCannotPlay() override { ++cannotPlay; }
+    void ShowCannotPlay(const QString& name, const QString& reason) override {
+        ++cannotPlay;
+        lastCannotPlay = name + QLatin1Char('|') + reason;
+    }
     int cannotPlay = 0;
+    QString lastCannotPlay;
 };
 
 }  // namespace
@@ -137,9 +141,9 @@ void PlayerOpenTest::soundOnlyShrinksAndVideoEnablesViewModeAgain() {
     QVERIFY(player_->ViewModeMenu()->isEnabled());
     QCOMPARE(player_->Bar()->Maximum(), 3);
     QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:03"));
-    // Nothing enlarges the window again.
-    QCoreApplication::processEvents();
-    QCOMPARE(player_->size(), player_->minimumClientSize());
+    // The film gets a picture area again, the size of a first start.
+    QTRY_COMPARE(player_->size(), TFormPlayer::kFirstSize);
+    QVERIFY(player_->Panel1()->height() > 0);
 }
 
 void PlayerOpenTest::videoWithoutSoundIsVideo() {
@@ -176,7 +180,11 @@ void PlayerOpenTest::cannotPlay() {
     QCOMPARE(player_->cannotPlay, 1);
     QCOMPARE(player_->session().channel(), 0u);
     QVERIFY(!player_->OpenFile(fixture("not-media.mp4"), 0));
+    // The message names the file and says why.
+    QVERIFY2(player_->lastCannotPlay.startsWith(fixture("not-media.mp4") + QStringLiteral("|It ")),
+             qPrintable(player_->lastCannotPlay));
     QVERIFY(!player_->OpenFile(QStringLiteral("list.PL3"), 0));
+    QCOMPARE(player_->lastCannotPlay, QStringLiteral("list.PL3|There is no such file."));
     QCOMPARE(player_->cannotPlay, 3);
     QCOMPARE(player_->session().channel(), 0u);
 }

@@ -219,7 +219,7 @@ void TransportTest::wheelAtTheTopOfTheVolume() {
         void ShowPlaying(bool) override {}
         void ShrinkToMinimum() override {}
         void EnterFullScreen() override {}
-        void ShowCannotPlay() override {}
+        void ShowCannotPlay(const QString&, const QString&) override {}
     } view;
     TViewControl control;
     TMediaSession session(view, control);
