@@ -29,11 +29,6 @@ bool answeredAtOnce(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     const corvane::CommandLine line = corvane::parseCommandLine(arguments);
-    if (line.action == corvane::CommandLine::Action::Error) {
-        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(line.error),
-                     qPrintable(corvane::usageText()));
-        return 2;
-    }
     if (line.action == corvane::CommandLine::Action::Help) {
         std::fputs(qPrintable(corvane::usageText()), stdout);
         return true;

@@ -9,6 +9,7 @@
 #include "frame/library.h"
 #include "frame/log.h"
 #include "frame/stream_flags.h"
+#include "graph/byte_ranges.h"
 #include "graph/channel_tasks.h"
 #include "graph/dropped_error_watch.h"
 #include "graph/media_units.h"
@@ -369,6 +370,17 @@ void IDirectShow::watchVideoSize() {
 GstBusSyncReply IDirectShow::onSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
     auto* channel = static_cast<IDirectShow*>(self);
     channel->waiter_.onMessage(message);
+    switch (byteRangesOf(message)) {
+        case ByteRanges::Offered:
+            channel->seeksRefused_.store(false);
+            break;
+        case ByteRanges::Refused:
+            GST_INFO("channel %u: the server serves no byte ranges; no seeks", channel->handle_);
+            channel->seeksRefused_.store(true);
+            break;
+        case ByteRanges::Unknown:
+            break;
+    }
     if (gst_is_video_overlay_prepare_window_handle_message(message)) {
         const NerlaWindow window = channel->targetWindow_.load();
         if (window) {
@@ -596,7 +608,7 @@ int32_t IDirectShow::seekLocked(uint32_t low, uint32_t high, int32_t unit) {
     if (state_.load() == NERLA_STATE_NONE) {
         return 0;
     }
-    if (!control_) {
+    if (!control_ || seeksRefused_.load()) {
         setError(NERLA_ERROR_POSITION);
         return 0;
     }
@@ -609,7 +621,11 @@ int32_t IDirectShow::seekLocked(uint32_t low, uint32_t high, int32_t unit) {
         fps = *rate;
     }
     const auto value = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
-    return control_->seek(mediaTimeFromUnit(value, unit, fps)) ? 1 : 0;
+    if (!control_->seek(mediaTimeFromUnit(value, unit, fps))) {
+        setError(NERLA_ERROR_POSITION);
+        return 0;
+    }
+    return 1;
 }
 
 int32_t IDirectShow::SetRate(double rate) {
@@ -618,7 +634,10 @@ int32_t IDirectShow::SetRate(double rate) {
         setError(NERLA_ERROR_DEVICE);
         return 0;
     }
-    control_->setRate(rate);
+    // A rate is a seek too: a medium that cannot seek keeps its rate.
+    if (!seeksRefused_.load()) {
+        control_->setRate(rate);
+    }
     setError(NERLA_OK);
     return 1;
 }

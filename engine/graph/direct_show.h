@@ -158,6 +158,8 @@ class IDirectShow : public StreamRouter, public RendererSite {
     std::atomic<NerlaWindow> targetWindow_{0};
     std::atomic<NerlaSyncProc> syncCallback_{nullptr};
     std::atomic<bool> pausePending_{false};
+    // The HTTP server behind the source serves no byte ranges: no seeks.
+    std::atomic<bool> seeksRefused_{false};
     // A failing output reports every buffer; the host hears of it once per Play.
     std::atomic<bool> deviceLostReported_{false};
     // Expires with the channel; lets an event handler see a callback free it.

@@ -58,6 +58,11 @@ bool GraphControl::setRate(double rate) {
         GST_INFO("rate %f refused", rate);
         return false;
     }
+    if (ended_.load()) {
+        // Nothing plays to take it now: the next seek (a replay) does.
+        rate_.store(rate);
+        return true;
+    }
     const std::optional<int64_t> now = position();
     if (!seekAt(rate, nanosFromMediaTime(now.value_or(0)))) {
         return false;

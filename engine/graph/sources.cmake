@@ -1,4 +1,5 @@
 target_sources(nerla_objects PRIVATE
+  graph/byte_ranges.cpp
   graph/channel_anchor.cpp
   graph/channel_attributes.cpp
   graph/channel_list.cpp

@@ -2,6 +2,7 @@
 // reported, at the same position, and playback goes on from the start. The
 // clip has no sound, so the run rests on the loop alone; replays with sound
 // have a test of their own (replay_sound_test.cpp).
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -50,6 +51,31 @@ TEST(Loop, TwentyEndsInARow) {
     ASSERT_TRUE(playback::pumpUntil(
         [&] { return Nerla_ChannelGetPosition(channel, NERLA_UNIT_MEDIA_TIME) > now; }));
     EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_PLAYING);
+    EXPECT_EQ(Nerla_StreamFree(channel), 1);
+    Nerla_Free();
+}
+
+// A rate chosen after the end (no criticals from a seek past the end) holds
+// for the replay.
+TEST(Loop, RateAfterTheEndHoldsForTheReplay) {
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+    ASSERT_EQ(Nerla_Init(0, 0), 1);
+    const NerlaHandle channel =
+        Nerla_StreamCreateFile(playback::fixture("sbs.mp4").c_str(), 0, 0, 0);
+    ASSERT_NE(channel, 0u);
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    ASSERT_TRUE(
+        playback::pumpUntil([&] { return Nerla_ChannelGetState(channel) == NERLA_STATE_STOPPED; },
+                            std::chrono::seconds(15)));
+    EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 2.0f), 1);
+    EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 1.5f), 1);
+    EXPECT_FLOAT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 1.5f);
+    ASSERT_EQ(Nerla_ChannelSetPosition(channel, 0, NERLA_UNIT_SECONDS), 1);
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    ASSERT_TRUE(
+        playback::pumpUntil([&] { return Nerla_ChannelGetState(channel) == NERLA_STATE_STOPPED; },
+                            std::chrono::seconds(15)));
+    EXPECT_FLOAT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 1.5f);
     EXPECT_EQ(Nerla_StreamFree(channel), 1);
     Nerla_Free();
 }

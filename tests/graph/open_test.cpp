@@ -322,6 +322,37 @@ TEST_F(Open, UrlOverLoopbackHttp) {
     Nerla_StreamFree(channel);
 }
 
+// A server that serves no byte ranges: a seek is refused with the position
+// error at once, and the medium plays on (a range request would have taken
+// the stream down).
+TEST_F(Open, SeekWithoutByteRangesIsRefusedAndPlaysOn) {
+    const LoopbackHttp server(fixture("sbs.mkv"));
+    const NerlaHandle channel =
+        Nerla_StreamCreateURL(server.url("sbs.mkv").c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
+    ASSERT_NE(channel, 0u) << "error " << Nerla_ErrorGetCode();
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    const auto positionReaches = [channel](double seconds) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < limit) {
+            if (Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) >= seconds * 1000) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(positionReaches(0.3));
+    EXPECT_EQ(Nerla_ChannelSetPosition(channel, 2, NERLA_UNIT_SECONDS), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_POSITION);
+    // A rate is a seek too: refused without harm.
+    EXPECT_EQ(Nerla_ChannelSetAttribute(channel, NERLA_ATTRIB_RATE, 2.0f), 1);
+    EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_RATE), 1.0f);
+    EXPECT_TRUE(positionReaches(1.5))
+        << "stuck at " << Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS);
+    EXPECT_EQ(Nerla_ChannelGetState(channel), NERLA_STATE_PLAYING);
+    Nerla_StreamFree(channel);
+}
+
 // A cut file over the network is refused as fast as the same file on disk,
 // not by the end of the URL's 30-s limit.
 TEST_F(Open, CutFileOverLoopbackHttpIsRefusedAtOnce) {
