@@ -263,10 +263,11 @@ bool applyView(VideoOutput& video, int mode, bool swap, double eye) {
         ok = video.setViewValue(mode) && ok;
     }
     if (swap) {
-        ok = video.setViewValue(666) && ok;
+        ok = video.setViewValue(NERLA_VIEW_SWAP_ON) && ok;
     }
     if (eye > 0) {
-        ok = video.setViewValue(static_cast<int>(std::lround(eye * 10000.0))) && ok;
+        ok = video.setViewValue(static_cast<int>(std::lround(eye * NERLA_VIEW_EYE_FACTOR_SCALE))) &&
+             ok;
     }
     if (!ok) {
         std::fprintf(stderr, "nerlaplay: this channel takes no view values\n");
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
             rate = number;
             ++i;
         } else if (arg == "--mode" && hasValue && parseNumber(argv[i + 1], number) && number >= 0 &&
-                   number <= 12) {
+                   number < NERLA_VIEW_MODE_COUNT) {
             mode = static_cast<int>(number);
             ++i;
         } else if (arg == "--swap") {
