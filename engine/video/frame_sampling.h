@@ -32,10 +32,11 @@ SamplingKind samplingKind(FrameFormat format);
 // The frame's kind with its pairing.
 SamplingKind samplingKind(const FramePlanes& frame);
 
-// GLSL ES 3.00 text defining `vec4 frame(vec2 coordinate)` and
-// `vec4 frameIn(vec2 coordinate, vec4 part)`, which reads no texel outside
-// `part` (left, top, right, bottom) of the frame, starting with the #version
-// line. It reads the colour matrix from quadVertexSource's
+// GLSL ES 3.00 text defining `vec4 frame(vec2 coordinate)` and, for one
+// view of a packed frame, `vec4 frameInColumns(vec2 coordinate, float first,
+// float last)` and `frameInRows(...)`, which read no texel outside those
+// columns or rows (fractions of the frame), starting with the #version line.
+// The planes are sampled clamped to their edges. It reads the colour matrix from quadVertexSource's
 // `texelToRgb`.
 std::string_view frameSamplingSource(SamplingKind kind);
 

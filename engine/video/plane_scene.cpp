@@ -72,7 +72,6 @@ void CPlaneScene::releaseGpuLocked() {
         GST_WARNING("scene objects left to their device");
         gpu_.vertexBuffer.release();
         gpu_.sampler.release();
-        gpu_.pairSampler.release();
         gpu_.view.program.release();
         gpu_.pictureCopy.abandon();
         for (auto& [key, program] : gpu_.built) {
@@ -140,8 +139,7 @@ void CPlaneScene::createObjectsLocked() {
     if (glGetError() != GL_NO_ERROR) {
         gpu_.vertexBuffer.reset();
     }
-    gpu_.sampler = linearSampler(GL_REPEAT);
-    gpu_.pairSampler = linearSampler(GL_CLAMP_TO_EDGE);
+    gpu_.sampler = linearSampler(GL_CLAMP_TO_EDGE);
 }
 
 std::optional<std::string> CPlaneScene::applyViewLocked() {
@@ -391,8 +389,7 @@ void CPlaneScene::drawViewLocked(const FramePlanes& frame, const std::array<floa
                                  int viewportHeight) {
     const ViewProgram& view = gpu_.view;
     const int planes = frame.textures();
-    const GLuint sampler =
-        frame.pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
+    const GLuint sampler = gpu_.sampler.get();
     for (int i = 0; i < planes; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, frame.texture(i));

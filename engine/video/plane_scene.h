@@ -122,9 +122,9 @@ class CPlaneScene {
     // Objects in the device's share group.
     struct GpuObjects {
         GlBuffer vertexBuffer;
+        // Clamped to the planes' edges: no view reads past the frame's edge,
+        // and eye pairs carry each eye's edge past it.
         GlSampler sampler;
-        // Eye pairs carry their wrapped texels: clamped, the cheaper lookup.
-        GlSampler pairSampler;
         ViewProgram view;
         ProgramKey viewKey;
         // Programs built before for this device: going back to a view (or

@@ -5,36 +5,37 @@ namespace {
 
 // The texts are composed from these pieces at compile time, so every table
 // entry below reads as its formula. P is the first view, S the second; each
-// is read within its own part of the frame (frameIn), never past its edge.
+// is read within its own part of the frame, never past its edge.
 // clang-format off
 #define EYE_FACTOR "_The_Value_Of_A_Is_Set_Here_"
 #define HEAD "in vec2 tex;\nout vec4 color;\n\nvoid main() {\n"
 #define TAIL "}\n"
 
-// Each view's part of the frame: (left, top, right, bottom).
-#define SBS_FIRST "vec4(0.0, 0.0, 0.5, 1.0)"
-#define SBS_SECOND "vec4(0.5, 0.0, 1.0, 1.0)"
-#define TB_FIRST "vec4(0.0, 0.0, 1.0, 0.5)"
-#define TB_SECOND "vec4(0.0, 0.5, 1.0, 1.0)"
-#define WHOLE "vec4(0.0, 0.0, 1.0, 1.0)"
+// A view read at `at` within its part of the frame: the left or right
+// columns, the upper or lower rows, or the whole frame.
+#define SBS_FIRST(at) "frameInColumns(" at ", 0.0, 0.5)"
+#define SBS_SECOND(at) "frameInColumns(" at ", 0.5, 1.0)"
+#define TB_FIRST(at) "frameInRows(" at ", 0.0, 0.5)"
+#define TB_SECOND(at) "frameInRows(" at ", 0.5, 1.0)"
+#define WHOLE(at) "frame(" at ")"
 
 // The views at the output coordinate t: P, S with the eye factor, S without.
-#define SBS_P(t) "frameIn(vec2(0.5 * " t ".x, " t ".y), " SBS_FIRST ")"
-#define SBS_S(t) "frameIn(vec2(0.5 * " t ".x *" EYE_FACTOR " + 0.5, " t ".y), " SBS_SECOND ")"
-#define SBS_S0(t) "frameIn(vec2(0.5 * " t ".x + 0.5, " t ".y), " SBS_SECOND ")"
-#define TB_P(t) "frameIn(vec2(" t ".x, 0.5 * " t ".y), " TB_FIRST ")"
-#define TB_S(t) "frameIn(vec2(" t ".x, 0.5 * " t ".y *" EYE_FACTOR " + 0.5), " TB_SECOND ")"
-#define TB_S0(t) "frameIn(vec2(" t ".x, 0.5 * " t ".y + 0.5), " TB_SECOND ")"
-#define MONO_P(t) "frameIn(" t ", " WHOLE ")"
-#define MONO_S(t) "frameIn(vec2(0.99 * " t ".x *" EYE_FACTOR ", " t ".y), " WHOLE ")"
-#define MONO_S0(t) "frameIn(vec2(0.99 * " t ".x, " t ".y), " WHOLE ")"
+#define SBS_P(t) SBS_FIRST("vec2(0.5 * " t ".x, " t ".y)")
+#define SBS_S(t) SBS_SECOND("vec2(0.5 * " t ".x *" EYE_FACTOR " + 0.5, " t ".y)")
+#define SBS_S0(t) SBS_SECOND("vec2(0.5 * " t ".x + 0.5, " t ".y)")
+#define TB_P(t) TB_FIRST("vec2(" t ".x, 0.5 * " t ".y)")
+#define TB_S(t) TB_SECOND("vec2(" t ".x, 0.5 * " t ".y *" EYE_FACTOR " + 0.5)")
+#define TB_S0(t) TB_SECOND("vec2(" t ".x, 0.5 * " t ".y + 0.5)")
+#define MONO_P(t) WHOLE(t)
+#define MONO_S(t) WHOLE("vec2(0.99 * " t ".x *" EYE_FACTOR ", " t ".y)")
+#define MONO_S0(t) WHOLE("vec2(0.99 * " t ".x, " t ".y)")
 
 // l and r feed the left-eye and right-eye colour roles.
 #define VIEWS(left, right) \
     "    vec4 l = " left ";\n" \
     "    vec4 r = " right ";\n"
 // Side by side: black where the second view's coordinate passes the right edge.
-#define SECOND_AT_EDGE "frameIn(second, " SBS_SECOND ")"
+#define SECOND_AT_EDGE SBS_SECOND("second")
 #define EDGE_VIEWS(left, right) \
     "    vec2 second = vec2(0.5 * tex.x *" EYE_FACTOR " + 0.5, tex.y);\n" \
     "    if (second.x > 1.0) {\n" \
@@ -75,10 +76,13 @@ namespace {
     "    color = lower ? " second " : " first ";\n" TAIL
 // Half the target height in stripe pairs: each stripe is one output row. The
 // row picks the coordinate and the part, so each pixel costs one fetch.
-#define INTERLACED(firstAt, firstPart, secondAt, secondPart) \
+#define INTERLACED(read, firstAt, secondAt, parts) \
     "uniform float stripes;\n\n" HEAD \
     "    bool first = fract(stripes * tex.y) > 0.5;\n" \
-    "    color = frameIn(first ? " firstAt " : " secondAt ", first ? " firstPart " : " secondPart ");\n" TAIL
+    "    color = " read "(first ? " firstAt " : " secondAt parts ");\n" TAIL
+// The parts of the first and second view's rows, as read's bounds.
+#define FIRST_THEN_SECOND ", first ? 0.0 : 0.5, first ? 0.5 : 1.0"
+#define SECOND_THEN_FIRST ", first ? 0.5 : 0.0, first ? 1.0 : 0.5"
 
 #define SBS_P_AT "vec2(0.5 * tex.x, tex.y)"
 #define SBS_S0_AT "vec2(0.5 * tex.x + 0.5, tex.y)"
@@ -87,7 +91,7 @@ namespace {
 #define MONO_S0_AT "vec2(0.99 * tex.x, tex.y)"
 
 // The whole frame as it is stored.
-constexpr const char kPassThrough[] = HEAD "    color = frameIn(tex, " WHOLE ");\n" TAIL;
+constexpr const char kPassThrough[] = HEAD "    color = frame(tex);\n" TAIL;
 // clang-format on
 
 constexpr std::array<const char*, kViewModeCount> kSideBySide = {
@@ -103,7 +107,7 @@ constexpr std::array<const char*, kViewModeCount> kSideBySide = {
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), OPTIMISED),
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), DUBOIS),
-    INTERLACED(SBS_P_AT, SBS_FIRST, SBS_S0_AT, SBS_SECOND),
+    INTERLACED("frameInColumns", SBS_P_AT, SBS_S0_AT, FIRST_THEN_SECOND),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kSideBySideSwapped = {
@@ -134,7 +138,7 @@ constexpr std::array<const char*, kViewModeCount> kTopBottom = {
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), OPTIMISED),
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), DUBOIS),
-    INTERLACED(TB_P_AT, TB_FIRST, TB_S0_AT, TB_SECOND),
+    INTERLACED("frameInRows", TB_P_AT, TB_S0_AT, FIRST_THEN_SECOND),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kTopBottomSwapped = {
@@ -166,7 +170,7 @@ constexpr std::array<const char*, kViewModeCount> kSingleView = {
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), OPTIMISED),
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), DUBOIS),
-    INTERLACED("tex", WHOLE, MONO_S0_AT, WHOLE),
+    INTERLACED("frame", "tex", MONO_S0_AT, ""),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
@@ -185,9 +189,9 @@ constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
 };
 
 constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
-    INTERLACED(SBS_S0_AT, SBS_SECOND, SBS_P_AT, SBS_FIRST),
-    INTERLACED(TB_S0_AT, TB_SECOND, TB_P_AT, TB_FIRST),
-    INTERLACED(MONO_S0_AT, WHOLE, "tex", WHOLE),
+    INTERLACED("frameInColumns", SBS_S0_AT, SBS_P_AT, SECOND_THEN_FIRST),
+    INTERLACED("frameInRows", TB_S0_AT, TB_P_AT, SECOND_THEN_FIRST),
+    INTERLACED("frame", MONO_S0_AT, "tex", ""),
 };
 
 #undef EYE_FACTOR
@@ -222,6 +226,8 @@ constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
 #undef BESIDE
 #undef ABOVE
 #undef INTERLACED
+#undef FIRST_THEN_SECOND
+#undef SECOND_THEN_FIRST
 #undef SBS_P_AT
 #undef SBS_S0_AT
 #undef TB_P_AT

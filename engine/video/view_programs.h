@@ -17,8 +17,8 @@ inline constexpr int kLayoutCount = 3;
 
 // Each text is the fragment stage after the frame sampling functions: it
 // reads `in vec2 tex`, writes `out vec4 color` and reads each view it shows
-// with `frameIn(coordinate, part)`, part being the view's (left, top, right,
-// bottom) in the frame.
+// within its part of the frame (frameInColumns, frameInRows, or frame for
+// the whole).
 struct ViewProgramTable {
     // Swap flag clear, per layout (1 side by side, 2 top/bottom, 3 single view).
     std::array<std::array<const char*, kViewModeCount>, kLayoutCount> swapClear;

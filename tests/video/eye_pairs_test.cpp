@@ -340,7 +340,9 @@ TEST(EyePairPrograms, EyeCallsReadTheEyesDirectly) {
         ASSERT_NE(text, nullptr);
         const std::string paired = withPairFetch(withEyeFactorUniform(text));
         EXPECT_NE(paired.find("    fetchPairs(tex);\n"), std::string::npos) << describe(c);
-        EXPECT_EQ(paired.find("frameIn("), std::string::npos) << describe(c) << "\n" << paired;
+        for (const char* read : {"frame(", "frameInColumns(", "frameInRows("}) {
+            EXPECT_EQ(paired.find(read), std::string::npos) << describe(c) << "\n" << paired;
+        }
         EXPECT_NE(paired.find("firstEye()"), std::string::npos) << describe(c);
         EXPECT_NE(paired.find("secondEye()"), std::string::npos) << describe(c);
     }
@@ -454,9 +456,9 @@ TEST_F(PairsFixture, AViewThatIsNotOneMapDrawsPairsThroughItsOwnProgram) {
     ViewProgramTable table = storedViewPrograms();
     table.swapClear[0][11] =
         "in vec2 tex;\nout vec4 color;\n\nvoid main() {\n"
-        "    vec4 l = frameIn(vec2(0.5 * tex.x, tex.y), vec4(0.0, 0.0, 0.5, 1.0));\n"
-        "    vec4 r = frameIn(vec2(0.5 * tex.x *_The_Value_Of_A_Is_Set_Here_ + 0.5, tex.y), "
-        "vec4(0.5, 0.0, 1.0, 1.0));\n"
+        "    vec4 l = frameInColumns(vec2(0.5 * tex.x, tex.y), 0.0, 0.5);\n"
+        "    vec4 r = frameInColumns(vec2(0.5 * tex.x *_The_Value_Of_A_Is_Set_Here_ + 0.5, tex.y), "
+        "0.5, 1.0);\n"
         "    color = vec4(max(l.rgb, r.rgb), 1.0);\n}\n";
     CPlaneScene scene(table);
     scene.SetSourceLayout(SourceLayout::SideBySide);
