@@ -119,9 +119,18 @@ void CAllocator::Prepare(FrameFormat format) {
 }
 
 void CAllocator::setUpScene(FrameFormat format) {
-    // Held across the set-up: a view value sent meanwhile reaches the scene after it.
-    std::lock_guard lock(viewLock_);
-    scene_.Setup(device_.gl, format, view_);
+    const ViewValue view = this->view();
+    scene_.Setup(device_.gl, format, view);
+    showLatestView(view);
+}
+
+void CAllocator::showLatestView(ViewValue shown) {
+    // No lock is held while the scene builds a program (or shows a compile
+    // failure); a value kept meanwhile is handed over after it.
+    for (ViewValue latest = view(); latest != shown; latest = view()) {
+        scene_.SelectView(latest);
+        shown = latest;
+    }
 }
 
 CAllocator::~CAllocator() {
@@ -553,16 +562,19 @@ ColorControls CAllocator::colorControls() const {
 }
 
 void CAllocator::SelectView(int value) {
+    ViewValue view;
     {
         std::lock_guard lock(viewLock_);
         if (view_.apply(value) == ViewValue::Part::Ignored) {
             GST_DEBUG("view value %d ignored", value);
             return;
         }
-        // On the caller's thread: a program is built in the device's side
-        // context, an eye factor only changes a uniform; frames go on meanwhile.
-        scene_.SelectView(view_);
+        view = view_;
     }
+    // On the caller's thread: a program is built in the device's side
+    // context, an eye factor only changes a uniform; frames go on meanwhile.
+    scene_.SelectView(view);
+    showLatestView(view);
     RepaintVideo();
 }
 

@@ -162,6 +162,9 @@ class CAllocator {
     int32_t repaint();
     // Sets the scene up on the device with the kept view.
     void setUpScene(FrameFormat format);
+    // Hands the scene the kept view until the one it was last given, `shown`,
+    // is the latest (values may come from several threads at once).
+    void showLatestView(ViewValue shown);
 
     // Runs `task` on the presenter's thread and waits for it.
     template <typename Task>
@@ -170,8 +173,8 @@ class CAllocator {
     }
 
     CPlaneScene scene_;
-    // The channel's view, given to the scene at every set-up. Taken before
-    // the scene's lock.
+    // The channel's view, given to the scene at every set-up. Never held
+    // while the scene is called.
     mutable std::mutex viewLock_;
     ViewValue view_;
     OverlayLayer overlay_;
