@@ -41,7 +41,7 @@ int usage() {
                  "  --rate RATE      playback rate, 1.0 normal\n"
                  "  --mode N         view mode 0..12\n"
                  "  --swap           swap the eyes\n"
-                 "  --eye FACTOR     eye factor 0.5..1.5\n"
+                 "  --eye FACTOR     eye factor 0.9..1.5\n"
                  "  --window         show the video in a window of --size (default 1280x720;\n"
                  "                   on a display, layout channels always get one)\n"
                  "  --size WxH       the size the picture is presented at\n"
@@ -355,7 +355,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--swap") {
             swap = true;
         } else if (arg == "--eye" && hasValue && parseNumber(argv[i + 1], number) &&
-                   number >= 0.5 && number <= 1.5) {
+                   number * NERLA_VIEW_EYE_FACTOR_SCALE >= NERLA_VIEW_EYE_FACTOR_BASE &&
+                   number <= 1.5) {
             eye = number;
             ++i;
         } else if (arg == "--window") {
