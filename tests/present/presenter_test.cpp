@@ -3,9 +3,11 @@
 // channels while they present. Runs with and without a display.
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "frame/log.h"
 #include "present_fixture.h"
@@ -67,6 +69,44 @@ TEST(Allocator, DeviceSetupRepaintAndNativeSize) {
     // Formats the planes cannot carry are refused and change nothing.
     EXPECT_FALSE(presenter->InitializeDevice(videoInfo(GST_VIDEO_FORMAT_GRAY8, 64, 64)));
     EXPECT_EQ(presenter->videoWidth(), 720);
+}
+
+// View values from the application's thread while new caps set the scene up
+// on the streaming thread: no value is lost, and the scene ends with the
+// view the presenter keeps (mode, swap and eye factor), also after a later
+// set-up.
+TEST(Allocator, ViewValuesDuringSetUpsEndWithTheKeptView) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    std::unique_ptr<CAllocator> presenter = CAllocator::create();
+    ASSERT_NE(presenter, nullptr);
+    const GstVideoInfo small = videoInfo(GST_VIDEO_FORMAT_I420, 64, 32);
+    const GstVideoInfo large = videoInfo(GST_VIDEO_FORMAT_NV12, 128, 64);
+    ASSERT_TRUE(presenter->InitializeDevice(small));
+    std::atomic<bool> done = false;
+    std::thread application([&] {
+        for (int round = 0; round < 4; ++round) {
+            for (const int value : {NERLA_VIEW_DUBOIS, NERLA_VIEW_SWAP_ON, 9700, NERLA_VIEW_LEFT,
+                                    NERLA_VIEW_SWAP_OFF, 10300, NERLA_VIEW_TOP_BOTTOM}) {
+                presenter->SelectView(value);
+            }
+        }
+        presenter->SelectView(NERLA_VIEW_INTERLACED);
+        presenter->SelectView(NERLA_VIEW_SWAP_ON);
+        done = true;
+    });
+    int setUps = 0;
+    while (!done || setUps == 0) {
+        ASSERT_TRUE(presenter->InitializeDevice(setUps % 2 ? small : large));
+        ++setUps;
+    }
+    application.join();
+    ASSERT_TRUE(presenter->InitializeDevice(large));  // and one more after the last value
+    nerla::ViewValue want;
+    want.mode = NERLA_VIEW_INTERLACED;
+    want.swap = true;
+    want.eyeFactor = 1.03f;
+    EXPECT_EQ(presenter->view(), want);
+    EXPECT_EQ(presenter->scene().view(), want) << "after " << setUps << " set-ups";
 }
 
 // A grey frame of `info` presented in `mode` of `layout`, then drawn again at
