@@ -19,16 +19,24 @@ namespace {
 #define TB_SECOND(at) "frameInRows(" at ", 0.5, 1.0)"
 #define WHOLE(at) "frame(" at ")"
 
+// Where the views are read for the output coordinate t: P and S without the
+// eye factor.
+#define SBS_P_AT(t) "vec2(0.5 * " t ".x, " t ".y)"
+#define SBS_S0_AT(t) "vec2(0.5 * " t ".x + 0.5, " t ".y)"
+#define TB_P_AT(t) "vec2(" t ".x, 0.5 * " t ".y)"
+#define TB_S0_AT(t) "vec2(" t ".x, 0.5 * " t ".y + 0.5)"
+#define MONO_S0_AT(t) "vec2(0.99 * " t ".x, " t ".y)"
+
 // The views at the output coordinate t: P, S with the eye factor, S without.
-#define SBS_P(t) SBS_FIRST("vec2(0.5 * " t ".x, " t ".y)")
+#define SBS_P(t) SBS_FIRST(SBS_P_AT(t))
 #define SBS_S(t) SBS_SECOND("vec2(0.5 * " t ".x *" EYE_FACTOR " + 0.5, " t ".y)")
-#define SBS_S0(t) SBS_SECOND("vec2(0.5 * " t ".x + 0.5, " t ".y)")
-#define TB_P(t) TB_FIRST("vec2(" t ".x, 0.5 * " t ".y)")
+#define SBS_S0(t) SBS_SECOND(SBS_S0_AT(t))
+#define TB_P(t) TB_FIRST(TB_P_AT(t))
 #define TB_S(t) TB_SECOND("vec2(" t ".x, 0.5 * " t ".y *" EYE_FACTOR " + 0.5)")
-#define TB_S0(t) TB_SECOND("vec2(" t ".x, 0.5 * " t ".y + 0.5)")
+#define TB_S0(t) TB_SECOND(TB_S0_AT(t))
 #define MONO_P(t) WHOLE(t)
 #define MONO_S(t) WHOLE("vec2(0.99 * " t ".x *" EYE_FACTOR ", " t ".y)")
-#define MONO_S0(t) WHOLE("vec2(0.99 * " t ".x, " t ".y)")
+#define MONO_S0(t) WHOLE(MONO_S0_AT(t))
 
 // l and r feed the left-eye and right-eye colour roles.
 #define VIEWS(left, right) \
@@ -64,31 +72,27 @@ namespace {
 
 #define ANAGLYPH(views, mix) HEAD views mix TAIL
 #define ONE_VIEW(view) HEAD "    color = " view ";\n" TAIL
-// The two views beside each other (or one above the other): t is the
-// coordinate within the output half, `second` whether it shows the second view.
-#define BESIDE(first, second) HEAD \
-    "    bool right = tex.x >= 0.5;\n" \
-    "    vec2 t = vec2(right ? 2.0 * tex.x - 1.0 : 2.0 * tex.x, tex.y);\n" \
-    "    color = right ? " second " : " first ";\n" TAIL
-#define ABOVE(first, second) HEAD \
-    "    bool lower = tex.y >= 0.5;\n" \
-    "    vec2 t = vec2(tex.x, lower ? 2.0 * tex.y - 1.0 : 2.0 * tex.y);\n" \
-    "    color = lower ? " second " : " first ";\n" TAIL
-// Half the target height in stripe pairs: each stripe is one output row. The
-// row picks the coordinate and the part, so each pixel costs one fetch.
+// Two views shown in turn, each pixel read once: `later` (the right half,
+// the lower half, or every other row from the top's first) shows the view
+// at secondAt, the rest the view at firstAt; `read` and `parts` give both
+// views' part of the frame.
+#define IN_TURN(later, read, firstAt, secondAt, parts) \
+    "    bool later = " later ";\n" \
+    "    color = " read "(later ? " secondAt " : " firstAt parts ");\n"
+// Side by side or one above the other: t is the coordinate within the half.
+#define BESIDE(read, firstAt, secondAt, parts) HEAD \
+    "    vec2 t = vec2(tex.x >= 0.5 ? 2.0 * tex.x - 1.0 : 2.0 * tex.x, tex.y);\n" \
+    IN_TURN("tex.x >= 0.5", read, firstAt, secondAt, parts) TAIL
+#define ABOVE(read, firstAt, secondAt, parts) HEAD \
+    "    vec2 t = vec2(tex.x, tex.y >= 0.5 ? 2.0 * tex.y - 1.0 : 2.0 * tex.y);\n" \
+    IN_TURN("tex.y >= 0.5", read, firstAt, secondAt, parts) TAIL
+// Half the target height in stripe pairs: each stripe is one output row.
 #define INTERLACED(read, firstAt, secondAt, parts) \
     "uniform float stripes;\n\n" HEAD \
-    "    bool first = fract(stripes * tex.y) > 0.5;\n" \
-    "    color = " read "(first ? " firstAt " : " secondAt parts ");\n" TAIL
-// The parts of the first and second view's rows, as read's bounds.
-#define FIRST_THEN_SECOND ", first ? 0.0 : 0.5, first ? 0.5 : 1.0"
-#define SECOND_THEN_FIRST ", first ? 0.5 : 0.0, first ? 1.0 : 0.5"
-
-#define SBS_P_AT "vec2(0.5 * tex.x, tex.y)"
-#define SBS_S0_AT "vec2(0.5 * tex.x + 0.5, tex.y)"
-#define TB_P_AT "vec2(tex.x, 0.5 * tex.y)"
-#define TB_S0_AT "vec2(tex.x, 0.5 * tex.y + 0.5)"
-#define MONO_S0_AT "vec2(0.99 * tex.x, tex.y)"
+    IN_TURN("fract(stripes * tex.y) < 0.5", read, firstAt, secondAt, parts) TAIL
+// The parts as read's bounds: P's first and S's later, or the other way round.
+#define IN_ORDER ", later ? 0.5 : 0.0, later ? 1.0 : 0.5"
+#define SWAPPED ", later ? 0.0 : 0.5, later ? 0.5 : 1.0"
 
 // The whole frame as it is stored.
 constexpr const char kPassThrough[] = HEAD "    color = frame(tex);\n" TAIL;
@@ -101,13 +105,13 @@ constexpr std::array<const char*, kViewModeCount> kSideBySide = {
     ANAGLYPH(EDGE_VIEWS(SBS_P("tex"), SECOND_AT_EDGE), GREEN_MAGENTA),
     ONE_VIEW(SBS_P("tex")),
     ONE_VIEW(SBS_S0("tex")),
-    BESIDE(SBS_P("t"), SBS_S0("t")),
-    ABOVE(SBS_P("t"), SBS_S0("t")),
+    BESIDE("frameInColumns", SBS_P_AT("t"), SBS_S0_AT("t"), IN_ORDER),
+    ABOVE("frameInColumns", SBS_P_AT("t"), SBS_S0_AT("t"), IN_ORDER),
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), MONOCHROME),
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), OPTIMISED),
     ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), DUBOIS),
-    INTERLACED("frameInColumns", SBS_P_AT, SBS_S0_AT, FIRST_THEN_SECOND),
+    INTERLACED("frameInColumns", SBS_P_AT("tex"), SBS_S0_AT("tex"), IN_ORDER),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kSideBySideSwapped = {
@@ -117,8 +121,8 @@ constexpr std::array<const char*, kViewModeCount - 1> kSideBySideSwapped = {
     ANAGLYPH(EDGE_VIEWS(SECOND_AT_EDGE, SBS_P("tex")), GREEN_MAGENTA),
     ONE_VIEW(SBS_S0("tex")),
     ONE_VIEW(SBS_P("tex")),
-    BESIDE(SBS_S0("t"), SBS_P("t")),
-    ABOVE(SBS_S0("t"), SBS_P("t")),
+    BESIDE("frameInColumns", SBS_S0_AT("t"), SBS_P_AT("t"), SWAPPED),
+    ABOVE("frameInColumns", SBS_S0_AT("t"), SBS_P_AT("t"), SWAPPED),
     ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), MONOCHROME),
     ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), OPTIMISED),
@@ -132,13 +136,13 @@ constexpr std::array<const char*, kViewModeCount> kTopBottom = {
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), GREEN_MAGENTA),
     ONE_VIEW(TB_P("tex")),
     ONE_VIEW(TB_S0("tex")),
-    BESIDE(TB_P("t"), TB_S0("t")),
-    ABOVE(TB_P("t"), TB_S0("t")),
+    BESIDE("frameInRows", TB_P_AT("t"), TB_S0_AT("t"), IN_ORDER),
+    ABOVE("frameInRows", TB_P_AT("t"), TB_S0_AT("t"), IN_ORDER),
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), MONOCHROME),
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), OPTIMISED),
     ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), DUBOIS),
-    INTERLACED("frameInRows", TB_P_AT, TB_S0_AT, FIRST_THEN_SECOND),
+    INTERLACED("frameInRows", TB_P_AT("tex"), TB_S0_AT("tex"), IN_ORDER),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kTopBottomSwapped = {
@@ -148,8 +152,8 @@ constexpr std::array<const char*, kViewModeCount - 1> kTopBottomSwapped = {
     ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), GREEN_MAGENTA),
     ONE_VIEW(TB_S0("tex")),
     ONE_VIEW(TB_P("tex")),
-    BESIDE(TB_S0("t"), TB_P("t")),
-    ABOVE(TB_S0("t"), TB_P("t")),
+    BESIDE("frameInRows", TB_S0_AT("t"), TB_P_AT("t"), SWAPPED),
+    ABOVE("frameInRows", TB_S0_AT("t"), TB_P_AT("t"), SWAPPED),
     ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), MONOCHROME),
     ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), OPTIMISED),
@@ -164,13 +168,13 @@ constexpr std::array<const char*, kViewModeCount> kSingleView = {
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), GREEN_MAGENTA),
     kPassThrough,
     kPassThrough,
-    BESIDE(MONO_P("t"), MONO_P("t")),
-    ABOVE(MONO_P("t"), MONO_P("t")),
+    BESIDE("frame", "t", "t", ""),
+    ABOVE("frame", "t", "t", ""),
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), MONOCHROME),
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), OPTIMISED),
     ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), DUBOIS),
-    INTERLACED("frame", "tex", MONO_S0_AT, ""),
+    INTERLACED("frame", "tex", MONO_S0_AT("tex"), ""),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
@@ -180,8 +184,8 @@ constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
     ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), GREEN_MAGENTA),
     kPassThrough,
     kPassThrough,
-    BESIDE(MONO_P("t"), MONO_P("t")),
-    ABOVE(MONO_P("t"), MONO_P("t")),
+    BESIDE("frame", "t", "t", ""),
+    ABOVE("frame", "t", "t", ""),
     ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), MONOCHROME),
     ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), HALF_COLOUR),
     ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), OPTIMISED),
@@ -189,9 +193,9 @@ constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
 };
 
 constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
-    INTERLACED("frameInColumns", SBS_S0_AT, SBS_P_AT, SECOND_THEN_FIRST),
-    INTERLACED("frameInRows", TB_S0_AT, TB_P_AT, SECOND_THEN_FIRST),
-    INTERLACED("frame", MONO_S0_AT, "tex", ""),
+    INTERLACED("frameInColumns", SBS_S0_AT("tex"), SBS_P_AT("tex"), SWAPPED),
+    INTERLACED("frameInRows", TB_S0_AT("tex"), TB_P_AT("tex"), SWAPPED),
+    INTERLACED("frame", MONO_S0_AT("tex"), "tex", ""),
 };
 
 #undef EYE_FACTOR
@@ -226,8 +230,9 @@ constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
 #undef BESIDE
 #undef ABOVE
 #undef INTERLACED
-#undef FIRST_THEN_SECOND
-#undef SECOND_THEN_FIRST
+#undef IN_TURN
+#undef IN_ORDER
+#undef SWAPPED
 #undef SBS_P_AT
 #undef SBS_S0_AT
 #undef TB_P_AT
