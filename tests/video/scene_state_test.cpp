@@ -1,4 +1,4 @@
-// View values, extents, set-up and the failure paths of the scene.
+// View values, set-up and the failure paths of the scene.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -79,7 +79,7 @@ TEST_F(SceneTest, ViewsBuiltBeforeAreNotBuiltAgain) {
     EXPECT_EQ(scene.programBuilds(), first + 2);
     select(scene, 4);
     EXPECT_EQ(scene.programBuilds(), first + 3);
-    for (const int value : {11, 4, 11, 4, 667, 0}) {
+    for (const int value : {11, 4, 11, 4, NERLA_VIEW_SWAP_OFF, 0}) {
         select(scene, value);
         EXPECT_TRUE(scene.hasProgram()) << value;
     }
