@@ -131,7 +131,9 @@ int main(int argc, char** argv) {
     std::vector<double> withFilter, without;
     for (int round = 0; round < rounds; ++round) {
         for (int mode = 0; mode < 13; ++mode) {
-            scene.SelectView(mode);
+            nerla::ViewValue view;
+            view.apply(mode);
+            scene.SelectView(view);
             for (int i = 0; i < 3; ++i) {  // the first draws build the driver's variants
                 frame.upload(nerla::FrameFormat::I420, kWidth, kHeight, planes);
                 scene.DrawFrame(device.get(), &frame);

@@ -118,38 +118,31 @@ void interleaveChroma(const PlaneData& u, const PlaneData& v, int width, int hei
     }
 }
 
-// Index `i` of `n` as the sampler's repeat wraps it.
-int wrapped(int i, int n) {
-    return ((i % n) + n) % n;
-}
-
 // A plane of width x height texels of `Bytes` bytes as eye pairs (see
 // EyePairing), with the border texels: pair (k, j) holds both eyes' texel
-// (k - 1, j - 1), wrapped into the frame as the sampler's repeat would.
+// (k - 1, j - 1), kept within each eye, so a border repeats the eye's edge.
 template <int Bytes>
 void pairEyes(const PlaneData& plane, int width, int height, EyePairing pairing, uint8_t* out) {
-    auto row = [&](int y) {
-        return plane.data + static_cast<ptrdiff_t>(wrapped(y, height)) * plane.stride;
-    };
     const bool sideBySide = pairing == EyePairing::SideBySide;
     const int eyeWidth = sideBySide ? width / 2 : width;
     const int eyeHeight = sideBySide ? height : height / 2;
+    auto row = [&](int y) { return plane.data + static_cast<ptrdiff_t>(y) * plane.stride; };
     // Where the second eye starts in the frame.
     const int secondColumn = sideBySide ? eyeWidth : 0;
     const int secondRow = sideBySide ? 0 : eyeHeight;
     const size_t outStride = static_cast<size_t>(eyeWidth + 2) * 2 * Bytes;
     for (int j = 0; j < eyeHeight + 2; ++j) {
-        const uint8_t* first = row(j - 1);
-        const uint8_t* second = row(secondRow + j - 1);
+        const int eyeRow = std::clamp(j - 1, 0, eyeHeight - 1);
+        const uint8_t* first = row(eyeRow);
+        const uint8_t* second = row(secondRow + eyeRow) + secondColumn * Bytes;
         uint8_t* to = out + j * outStride;
-        auto edge = [&](int k) {
-            interleaveTexels<Bytes>(first + wrapped(k - 1, width) * Bytes,
-                                    second + wrapped(secondColumn + k - 1, width) * Bytes, 1,
+        auto edge = [&](int k, int column) {
+            interleaveTexels<Bytes>(first + column * Bytes, second + column * Bytes, 1,
                                     to + static_cast<ptrdiff_t>(k) * 2 * Bytes);
         };
-        edge(0);
-        interleaveTexels<Bytes>(first, second + secondColumn * Bytes, eyeWidth, to + 2 * Bytes);
-        edge(eyeWidth + 1);
+        edge(0, 0);
+        interleaveTexels<Bytes>(first, second, eyeWidth, to + 2 * Bytes);
+        edge(eyeWidth + 1, eyeWidth - 1);
     }
 }
 

@@ -29,9 +29,8 @@ enum class ColorRange { Video, Full };
 // the same place in each (side by side or top/bottom, eye factor 1) fetches
 // each texel once. Luma becomes R: first eye, G: second; chroma RG: first
 // eye's U and V, BA: the second's. Each eye gets a border texel on every side
-// holding what the sampler's repeat would fetch there from the whole frame,
-// so the picture is the same as from the plain planes and the pairs can be
-// sampled clamped to their edges.
+// repeating its own edge, so the pairs sampled clamped to their edges read
+// each eye within its own part, as the plain planes are read.
 enum class EyePairing { None, SideBySide, TopBottom };
 
 struct PlaneData {

@@ -10,18 +10,39 @@ namespace {
 #define HEAD                                                          \
     "#version 300 es\nprecision highp float;\nprecision highp int;\n" \
     "uniform highp sampler2D plane0;\n"
-#define FRAME                                                                       \
-    "flat in mat4 texelToRgb;  // to video-range RGB, colour controls included\n\n" \
+#define FRAME                                                                      \
+    "flat in mat4 texelToRgb;  // to full-range RGB, colour controls included\n\n" \
     "vec4 frame(vec2 c) {\n    return vec4((texelToRgb * vec4(fetch(c), 1.0)).rgb, 1.0);\n}\n\n"
+// A view read within its columns (side by side) or rows (top/bottom) of the
+// frame: each plane's coordinate kept half a texel inside them, so the
+// filter never reaches the other view. The sampler clamps to the frame's
+// own edges.
+#define WITHIN(fetchColumns, fetchRows)                                              \
+    "uniform vec4 halfTexels;  // half a texel of plane 0 (xy) and plane 1 (zw)\n\n" \
+    "vec4 frameInColumns(vec2 c, float first, float last) {\n" fetchColumns          \
+    "    return vec4((texelToRgb * vec4(texel, 1.0)).rgb, 1.0);\n}\n\n"              \
+    "vec4 frameInRows(vec2 c, float first, float last) {\n" fetchRows                \
+    "    return vec4((texelToRgb * vec4(texel, 1.0)).rgb, 1.0);\n}\n\n"
+#define PLANE_COLUMN(plane, margin) \
+    "texture(" plane ", vec2(clamp(c.x, first + " margin ", last - " margin "), c.y))"
+#define PLANE_ROW(plane, margin) \
+    "texture(" plane ", vec2(c.x, clamp(c.y, first + " margin ", last - " margin ")))"
 
 constexpr char kSemiPlanar[] = HEAD
     "uniform highp sampler2D plane1;\n\n"
     "vec3 fetch(vec2 c) {\n    return vec3(texture(plane0, c).r, texture(plane1, "
-    "c).rg);\n}\n\n" FRAME;
+    "c).rg);\n}\n\n" FRAME WITHIN(
+        "    vec3 texel = vec3(" PLANE_COLUMN("plane0", "halfTexels.x") ".r,\n"
+        "                      " PLANE_COLUMN("plane1", "halfTexels.z") ".rg);\n",
+        "    vec3 texel = vec3(" PLANE_ROW("plane0", "halfTexels.y") ".r,\n"
+        "                      " PLANE_ROW("plane1", "halfTexels.w") ".rg);\n");
 constexpr char kRgb[] =
-    HEAD "\nvec3 fetch(vec2 c) {\n    return texture(plane0, c).rgb;\n}\n\n" FRAME;
+    HEAD "\nvec3 fetch(vec2 c) {\n    return texture(plane0, c).rgb;\n}\n\n" FRAME WITHIN(
+        "    vec3 texel = " PLANE_COLUMN("plane0", "halfTexels.x") ".rgb;\n",
+        "    vec3 texel = " PLANE_ROW("plane0", "halfTexels.y") ".rgb;\n");
 // The eye is told by the coordinate's half along the paired axis; both eyes
-// come from the one fetch at the view's own coordinate.
+// come from the one fetch at the view's own coordinate. The pairs hold each
+// eye's edge texels past its edges: a view needs no clamp.
 constexpr char kEyePairs[] = HEAD
     "uniform highp sampler2D plane1;\n"
     "uniform vec4 lumaMap;    // view coordinate to pair texture: t * xy + zw\n"
@@ -34,6 +55,8 @@ constexpr char kEyePairs[] = HEAD
     "vec3 fetch(vec2 c) {\n"
     "    return dot(c, eyeAxis) < 0.5 ? vec3(lumaPair.r, chromaPair.rg)\n"
     "                                 : vec3(lumaPair.g, chromaPair.ba);\n}\n\n" FRAME
+    "vec4 frameInColumns(vec2 c, float first, float last) {\n    return frame(c);\n}\n\n"
+    "vec4 frameInRows(vec2 c, float first, float last) {\n    return frame(c);\n}\n\n"
     // Calls at the eyes' own coordinates skip the test above.
     "vec4 firstEye() {\n"
     "    return vec4((texelToRgb * vec4(lumaPair.r, chromaPair.rg, 1.0)).rgb, 1.0);\n}\n\n"
@@ -45,15 +68,18 @@ constexpr std::string_view kMainOpening = "void main() {\n";
 // its eye factor, as withEyeFactorUniform writes it), side by side and
 // top/bottom; in paired programs they read the eye without the test.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEyeCalls = {{
-    {"frame(vec2(0.5 * tex.x, tex.y))", "firstEye()"},
-    {"frame(vec2(0.5 * tex.x * eyeFactor + 0.5, tex.y))", "secondEye()"},
-    {"frame(second)", "secondEye()"},
-    {"frame(vec2(tex.x, 0.5 * tex.y))", "firstEye()"},
-    {"frame(vec2(tex.x, 0.5 * tex.y * eyeFactor + 0.5))", "secondEye()"},
+    {"frameInColumns(vec2(0.5 * tex.x, tex.y), 0.0, 0.5)", "firstEye()"},
+    {"frameInColumns(vec2(0.5 * tex.x * eyeFactor + 0.5, tex.y), 0.5, 1.0)", "secondEye()"},
+    {"frameInColumns(second, 0.5, 1.0)", "secondEye()"},
+    {"frameInRows(vec2(tex.x, 0.5 * tex.y), 0.0, 0.5)", "firstEye()"},
+    {"frameInRows(vec2(tex.x, 0.5 * tex.y * eyeFactor + 0.5), 0.5, 1.0)", "secondEye()"},
 }};
 
 #undef HEAD
 #undef FRAME
+#undef WITHIN
+#undef PLANE_COLUMN
+#undef PLANE_ROW
 
 constexpr double kVideoBlack = 16.0 / 255.0;
 constexpr double kVideoScale = 219.0 / 255.0;
@@ -198,7 +224,12 @@ std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix, Co
     } else {
         input = {{{1, 0, 0, 0}, {0, 1, 0, -kChromaZero}, {0, 0, 1, -kChromaZero}, {0, 0, 0, 1}}};
     }
-    const Affine whole = toRgb(weights) * controlsOf(controls) * input;
+    // Video-range RGB stretched to full range: black 0, white 1.
+    const Affine toFull = {{{1.0 / kVideoScale, 0, 0, -kVideoBlack / kVideoScale},
+                            {0, 1.0 / kVideoScale, 0, -kVideoBlack / kVideoScale},
+                            {0, 0, 1.0 / kVideoScale, -kVideoBlack / kVideoScale},
+                            {0, 0, 0, 1}}};
+    const Affine whole = toFull * toRgb(weights) * controlsOf(controls) * input;
     std::array<float, 16> columns{};
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
@@ -218,11 +249,23 @@ void FrameSamplingUniforms::locate(GLuint program) {
     lumaMap_ = glGetUniformLocation(program, "lumaMap");
     chromaMap_ = glGetUniformLocation(program, "chromaMap");
     eyeAxis_ = glGetUniformLocation(program, "eyeAxis");
+    halfTexels_ = glGetUniformLocation(program, "halfTexels");
 }
 
 void FrameSamplingUniforms::apply(const FramePlanes& frame,
                                   const std::array<float, 16>& colorMatrix) const {
     glUniformMatrix4fv(colorMatrix_, 1, GL_FALSE, colorMatrix.data());
+    if (halfTexels_ >= 0) {
+        const bool yuv = frame.textures() > 1;
+        const float width = static_cast<float>(frame.width());
+        const float height = static_cast<float>(frame.height());
+        const float chromaWidth = yuv ? static_cast<float>((frame.width() + 1) / 2) : width;
+        const float chromaHeight = yuv ? static_cast<float>((frame.height() + 1) / 2) : height;
+        // The chroma texture's texels stand for two of the frame's: its half
+        // texel in frame coordinates is that of the texture's own width.
+        glUniform4f(halfTexels_, 0.5f / width, 0.5f / height, 0.5f / chromaWidth,
+                    0.5f / chromaHeight);
+    }
     if (lumaMap_ >= 0) {
         glUniform4fv(lumaMap_, 1, frame.pairMap(0).data());
         glUniform4fv(chromaMap_, 1, frame.pairMap(1).data());

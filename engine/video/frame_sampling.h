@@ -1,6 +1,6 @@
-// The function in front of every view program that reads the frame planes and
-// returns the frame as RGB in video range (black 16/255, white 235/255), with
-// the colour controls applied on the way. One variant per plane layout, so a
+// The functions in front of every view program that read the frame planes and
+// return the frame as full-range RGB (black 0, white 1), with the colour
+// controls applied on the way. One variant per plane layout, so a
 // frame costs only its own texture fetches.
 #pragma once
 
@@ -32,13 +32,16 @@ SamplingKind samplingKind(FrameFormat format);
 // The frame's kind with its pairing.
 SamplingKind samplingKind(const FramePlanes& frame);
 
-// GLSL ES 3.00 text defining `vec4 frame(vec2 coordinate)`, starting with the
-// #version line. It reads the colour matrix from quadVertexSource's
+// GLSL ES 3.00 text defining `vec4 frame(vec2 coordinate)` and, for one
+// view of a packed frame, `vec4 frameInColumns(vec2 coordinate, float first,
+// float last)` and `frameInRows(...)`, which read no texel outside those
+// columns or rows (fractions of the frame), starting with the #version line.
+// The planes are sampled clamped to their edges. It reads the colour matrix from quadVertexSource's
 // `texelToRgb`.
 std::string_view frameSamplingSource(SamplingKind kind);
 
 // The affine map from the fetched texel (Y, Cb, Cr or R, G, B, each 0..1) to
-// video-range RGB, column-major as GL takes it: the source's matrix and range
+// full-range RGB, column-major as GL takes it: the source's matrix and range
 // and the colour controls in one. RGB texels are always full range.
 std::array<float, 16> frameColorMatrix(SamplingKind kind, ColorMatrix matrix, ColorRange range,
                                        const ColorControls& controls);
@@ -63,6 +66,7 @@ class FrameSamplingUniforms {
     GLint lumaMap_ = -1;
     GLint chromaMap_ = -1;
     GLint eyeAxis_ = -1;
+    GLint halfTexels_ = -1;
 };
 
 }  // namespace nerla

@@ -72,7 +72,6 @@ void CPlaneScene::releaseGpuLocked() {
         GST_WARNING("scene objects left to their device");
         gpu_.vertexBuffer.release();
         gpu_.sampler.release();
-        gpu_.pairSampler.release();
         gpu_.view.program.release();
         gpu_.pictureCopy.abandon();
         for (auto& [key, program] : gpu_.built) {
@@ -82,7 +81,8 @@ void CPlaneScene::releaseGpuLocked() {
     }
 }
 
-CPlaneScene::Status CPlaneScene::Setup(std::shared_ptr<GlDevice> device, FrameFormat format) {
+CPlaneScene::Status CPlaneScene::Setup(std::shared_ptr<GlDevice> device, FrameFormat format,
+                                       const ViewValue& view) {
     if (!device) {
         return Status::NullArgument;
     }
@@ -98,7 +98,7 @@ CPlaneScene::Status CPlaneScene::Setup(std::shared_ptr<GlDevice> device, FrameFo
         if (!gpu_.vertexBuffer) {
             GST_WARNING("scene vertex buffer not created; frames will not draw");
         }
-        mode_ = 0;
+        view_ = view;
         failure = applyViewLocked();
     }
     if (failure) {
@@ -107,26 +107,15 @@ CPlaneScene::Status CPlaneScene::Setup(std::shared_ptr<GlDevice> device, FrameFo
     return Status::Ok;
 }
 
-void CPlaneScene::SelectView(int value) {
+void CPlaneScene::SelectView(const ViewValue& view) {
     std::optional<std::string> failure;
     {
         std::lock_guard lock(lock_);
-        if (value >= kEyeFactorBase) {
-            const float factor = static_cast<float>(value / 10000.0);
-            eyeFactor_ = std::clamp(factor, 0.5f, 1.5f);
-            if (gpu_.view.program || !device_) {
-                return;  // the next draw reads the uniform
-            }
-            value = mode_;  // no program: the current view is tried again
-        }
-        if (value == kSwapOn) {
-            swap_ = true;
-        } else if (value == kSwapOff) {
-            swap_ = false;
-        } else if (value >= 0 && value < kViewModeCount) {
-            mode_ = value;
-        } else {
-            GST_DEBUG("view value %d ignored", value);
+        const ProgramKey shown{view.swap, layout_, view.mode, gpu_.viewKey.kind};
+        const bool sameView = view.mode == view_.mode && view.swap == view_.swap;
+        view_ = view;
+        // The next draw reads the eye factor's uniform.
+        if (!device_ || (sameView && gpu_.view.program && gpu_.viewKey == shown)) {
             return;
         }
         failure = applyViewLocked();
@@ -150,8 +139,7 @@ void CPlaneScene::createObjectsLocked() {
     if (glGetError() != GL_NO_ERROR) {
         gpu_.vertexBuffer.reset();
     }
-    gpu_.sampler = linearSampler(GL_REPEAT);
-    gpu_.pairSampler = linearSampler(GL_CLAMP_TO_EDGE);
+    gpu_.sampler = linearSampler(GL_CLAMP_TO_EDGE);
 }
 
 std::optional<std::string> CPlaneScene::applyViewLocked() {
@@ -167,26 +155,18 @@ std::optional<std::string> CPlaneScene::applyViewLocked() {
             // The drawing context sees the finished program.
             glFinish();
         } else {
-            GST_WARNING("device context not available; view mode %d left to the next draw", mode_);
+            GST_WARNING("device context not available; view mode %d left to the next draw",
+                        view_.mode);
             gpu_.view.program.release();
         }
     }
-    float u = 1.0f;
-    float v = 1.0f;
-    if (layout_ == 2 && mode_ == 6) {
-        u = 2.0f;
-        v = 0.5f;
-    } else if (layout_ == 3 && mode_ == 6) {
-        u = 2.0f;
-    } else if (layout_ == 3 && mode_ == 7) {
-        v = 2.0f;
-    }
-    setExtentLocked(u, v);
+    // The programs place the views themselves: the whole frame, once.
+    setExtentLocked(1.0f, 1.0f);
     return failure;
 }
 
 std::optional<std::string> CPlaneScene::useProgramLocked(SamplingKind kind) {
-    const ProgramKey wanted{swap_, layout_, mode_, kind};
+    const ProgramKey wanted{view_.swap, layout_, view_.mode, kind};
     if (gpu_.view.program && gpu_.viewKey == wanted) {
         return std::nullopt;
     }
@@ -198,7 +178,8 @@ std::optional<std::string> CPlaneScene::useProgramLocked(SamplingKind kind) {
     if (const auto it = gpu_.built.find(wanted); it != gpu_.built.end()) {
         gpu_.view = std::move(it->second);
         gpu_.built.erase(it);
-        GST_DEBUG("view mode %d, layout %d, swap %d: program built before", mode_, layout_, swap_);
+        GST_DEBUG("view mode %d, layout %d, swap %d: program built before", view_.mode, layout_,
+                  view_.swap);
         return std::nullopt;
     }
     return buildProgramLocked(kind);
@@ -224,7 +205,7 @@ void CPlaneScene::buildCompanionLocked(SamplingKind built) {
     } else if (built != SamplingKind::EyePairs) {
         return;
     }
-    const ProgramKey key{swap_, layout_, mode_, other};
+    const ProgramKey key{view_.swap, layout_, view_.mode, other};
     if (gpu_.built.contains(key)) {
         return;
     }
@@ -235,15 +216,16 @@ void CPlaneScene::buildCompanionLocked(SamplingKind built) {
 }
 
 std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewProgram& into) {
-    const char* text = programs_.text(swap_, layout_, mode_);
+    const int mode = view_.mode;
+    const char* text = programs_.text(view_.swap, layout_, mode);
     if (!text) {
-        return "no program for view mode " + std::to_string(mode_);
+        return "no program for view mode " + std::to_string(mode);
     }
-    std::string source = usesEyeFactor(mode_) ? withEyeFactorUniform(text) : std::string(text);
+    std::string source = usesEyeFactor(mode) ? withEyeFactorUniform(text) : std::string(text);
     if (kind == SamplingKind::EyePairs) {
         source = withPairFetch(source);
         if (source.empty()) {
-            return "view mode " + std::to_string(mode_) + " cannot read eye pairs";
+            return "view mode " + std::to_string(mode) + " cannot read eye pairs";
         }
     }
     programBuilds_.fetch_add(1);
@@ -266,7 +248,7 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
                              {frameSamplingSource(kind), kEyeFactorDeclaration, source});
     }
     if (!built.program) {
-        GST_WARNING("view mode %d does not compile: %s", mode_, built.log.c_str());
+        GST_WARNING("view mode %d does not compile: %s", mode, built.log.c_str());
         return std::move(built.log);
     }
     into.sampling.locate(built.program.get());
@@ -278,8 +260,8 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
         into.folded.locate(built.program.get());
     }
     into.program = std::move(built.program);
-    GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d, folded %d", mode_,
-              layout_, swap_, eyeFactor_, static_cast<int>(kind), mix.has_value());
+    GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d, folded %d", mode,
+              layout_, view_.swap, view_.eyeFactor, static_cast<int>(kind), mix.has_value());
     return std::nullopt;
 }
 
@@ -315,7 +297,7 @@ EyePairing CPlaneScene::viewPairingLocked() const {
         return pairing;
     }
     // Only once its paired program is there: an eye factor value never compiles.
-    const ProgramKey key{swap_, layout_, mode_, SamplingKind::EyePairs};
+    const ProgramKey key{view_.swap, layout_, view_.mode, SamplingKind::EyePairs};
     const bool built = (gpu_.view.program && gpu_.viewKey == key) || gpu_.built.contains(key);
     return built ? pairing : EyePairing::None;
 }
@@ -323,11 +305,11 @@ EyePairing CPlaneScene::viewPairingLocked() const {
 EyePairing CPlaneScene::pairableLocked() const {
     // Pairs hold each eye once, without the other eye past its edge.
     const bool wholeFrame = quad_[3].tu == 1.0f && quad_[3].tv == 1.0f;
-    if (eyeFactor_ != 1.0f || !wholeFrame || (layout_ != 1 && layout_ != 2)) {
+    if (view_.eyeFactor != 1.0f || !wholeFrame || (layout_ != 1 && layout_ != 2)) {
         return EyePairing::None;
     }
     // The anaglyphs (the modes that take an eye factor) read both eyes at one place.
-    if (!usesEyeFactor(mode_)) {
+    if (!usesEyeFactor(view_.mode)) {
         return EyePairing::None;
     }
     return layout_ == 1 ? EyePairing::SideBySide : EyePairing::TopBottom;
@@ -407,8 +389,7 @@ void CPlaneScene::drawViewLocked(const FramePlanes& frame, const std::array<floa
                                  int viewportHeight) {
     const ViewProgram& view = gpu_.view;
     const int planes = frame.textures();
-    const GLuint sampler =
-        frame.pairing() != EyePairing::None ? gpu_.pairSampler.get() : gpu_.sampler.get();
+    const GLuint sampler = gpu_.sampler.get();
     for (int i = 0; i < planes; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, frame.texture(i));
@@ -420,7 +401,7 @@ void CPlaneScene::drawViewLocked(const FramePlanes& frame, const std::array<floa
         view.folded.apply(*view.mix, colorMatrix);
     }
     if (view.eyeFactor >= 0) {
-        glUniform1f(view.eyeFactor, eyeFactor_);
+        glUniform1f(view.eyeFactor, view_.eyeFactor);
     }
     if (view.stripes >= 0) {
         glUniform1f(view.stripes, static_cast<float>(viewportHeight) / 2.0f);
@@ -478,19 +459,24 @@ bool CPlaneScene::foldsOnCpu() const {
     return foldsOnCpuLocked();
 }
 
+ViewValue CPlaneScene::view() const {
+    std::lock_guard lock(lock_);
+    return view_;
+}
+
 int CPlaneScene::viewMode() const {
     std::lock_guard lock(lock_);
-    return mode_;
+    return view_.mode;
 }
 
 bool CPlaneScene::swapped() const {
     std::lock_guard lock(lock_);
-    return swap_;
+    return view_.swap;
 }
 
 float CPlaneScene::eyeFactor() const {
     std::lock_guard lock(lock_);
-    return eyeFactor_;
+    return view_.eyeFactor;
 }
 
 int CPlaneScene::sourceLayout() const {

@@ -20,6 +20,7 @@
 #include "video/gl/gl_object.h"
 #include "video/picture_copy.h"
 #include "video/view_programs.h"
+#include "video/view_value.h"
 
 namespace nerla {
 
@@ -43,31 +44,26 @@ class CPlaneScene {
         WrongPlanes,     // eye pairs the current view cannot read: upload again
     };
 
-    static constexpr int kSwapOn = 666;
-    static constexpr int kSwapOff = 667;
-    static constexpr int kEyeFactorBase = 9000;
-
     explicit CPlaneScene(const ViewProgramTable& programs = storedViewPrograms());
     ~CPlaneScene();
     CPlaneScene(const CPlaneScene&) = delete;
     CPlaneScene& operator=(const CPlaneScene&) = delete;
 
     // Binds the scene to the presenter's device (from any thread): creates
-    // the scene's objects in the device's share group, then applies view
-    // value 0 for frames of `format`. Called again after the device was
-    // recreated or the frames changed; the swap flag, eye factor and layout
-    // keep their values. Only a null device fails: a vertex buffer that could
-    // not be made fails every later draw instead.
-    Status Setup(std::shared_ptr<GlDevice> device, FrameFormat format = FrameFormat::I420);
+    // the scene's objects in the device's share group, then shows `view` for
+    // frames of `format`. Called again after the device was recreated or the
+    // frames changed, with the view the renderer keeps; the layout keeps its
+    // value. Only a null device fails: a vertex buffer that could not be made
+    // fails every later draw instead.
+    Status Setup(std::shared_ptr<GlDevice> device, FrameFormat format = FrameFormat::I420,
+                 const ViewValue& view = ViewValue());
 
-    // 0..12 view mode, 666 swap on, 667 swap off, 9000 and above eye factor
-    // value / 10000 (0.5..1.5) applied to the current mode. A mode or swap
-    // value rebuilds the program every time; an eye factor only sets the
-    // program's uniform (it builds the current view only when there is no
-    // program yet, e.g. after a compile failure). Other values are ignored.
-    // A compile failure is shown through the message hook and leaves frames
-    // black.
-    void SelectView(int value);
+    // Shows `view`. A new mode or swap state makes its program current
+    // (built once per device); a new eye factor alone only sets the
+    // program's uniform (it builds the view only when there is no program
+    // yet, e.g. after a compile failure). A compile failure is shown through
+    // the message hook and leaves frames black.
+    void SelectView(const ViewValue& view);
 
     void SetTexExtent(float u, float v);
     // From the stream-creation flags; no pattern means side by side.
@@ -92,6 +88,7 @@ class CPlaneScene {
     void SetCpuFold(std::optional<bool> on);
     bool foldsOnCpu() const;
 
+    ViewValue view() const;
     int viewMode() const;
     bool swapped() const;
     float eyeFactor() const;
@@ -125,9 +122,9 @@ class CPlaneScene {
     // Objects in the device's share group.
     struct GpuObjects {
         GlBuffer vertexBuffer;
+        // Clamped to the planes' edges: no view reads past the frame's edge,
+        // and eye pairs carry each eye's edge past it.
         GlSampler sampler;
-        // Eye pairs carry their wrapped texels: clamped, the cheaper lookup.
-        GlSampler pairSampler;
         ViewProgram view;
         ProgramKey viewKey;
         // Programs built before for this device: going back to a view (or
@@ -169,11 +166,9 @@ class CPlaneScene {
 
     const ViewProgramTable& programs_;
     mutable std::mutex lock_;
-    bool swap_ = false;
     std::shared_ptr<GlDevice> device_;
     int layout_ = 1;
-    int mode_ = 0;
-    float eyeFactor_ = 1.0f;
+    ViewValue view_;
     std::array<Vertex, 4> quad_;
     ColorControls colorControls_;
     // The planes of the frames drawn last (or announced by Setup).

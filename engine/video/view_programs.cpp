@@ -4,29 +4,48 @@ namespace nerla {
 namespace {
 
 // The texts are composed from these pieces at compile time, so every table
-// entry below reads as its formula. P is the first view, S the second.
+// entry below reads as its formula. P is the first view, S the second; each
+// is read within its own part of the frame, never past its edge.
 // clang-format off
 #define EYE_FACTOR "_The_Value_Of_A_Is_Set_Here_"
 #define HEAD "in vec2 tex;\nout vec4 color;\n\nvoid main() {\n"
 #define TAIL "}\n"
 
-#define SBS_P "vec2(0.5 * tex.x, tex.y)"
-#define SBS_S "vec2(0.5 * tex.x *" EYE_FACTOR " + 0.5, tex.y)"
-#define SBS_S0 "vec2(0.5 * tex.x + 0.5, tex.y)"
-#define TB_P "vec2(tex.x, 0.5 * tex.y)"
-#define TB_S "vec2(tex.x, 0.5 * tex.y *" EYE_FACTOR " + 0.5)"
-#define TB_S0 "vec2(tex.x, 0.5 * tex.y + 0.5)"
-#define MONO_P "tex"
-#define MONO_S "vec2(0.99 * tex.x *" EYE_FACTOR ", tex.y)"
-#define MONO_S0 "vec2(0.99 * tex.x, tex.y)"
+// A view read at `at` within its part of the frame: the left or right
+// columns, the upper or lower rows, or the whole frame.
+#define SBS_FIRST(at) "frameInColumns(" at ", 0.0, 0.5)"
+#define SBS_SECOND(at) "frameInColumns(" at ", 0.5, 1.0)"
+#define TB_FIRST(at) "frameInRows(" at ", 0.0, 0.5)"
+#define TB_SECOND(at) "frameInRows(" at ", 0.5, 1.0)"
+#define WHOLE(at) "frame(" at ")"
+
+// Where the views are read for the output coordinate t: P and S without the
+// eye factor.
+#define SBS_P_AT(t) "vec2(0.5 * " t ".x, " t ".y)"
+#define SBS_S0_AT(t) "vec2(0.5 * " t ".x + 0.5, " t ".y)"
+#define TB_P_AT(t) "vec2(" t ".x, 0.5 * " t ".y)"
+#define TB_S0_AT(t) "vec2(" t ".x, 0.5 * " t ".y + 0.5)"
+#define MONO_S0_AT(t) "vec2(0.99 * " t ".x, " t ".y)"
+
+// The views at the output coordinate t: P, S with the eye factor, S without.
+#define SBS_P(t) SBS_FIRST(SBS_P_AT(t))
+#define SBS_S(t) SBS_SECOND("vec2(0.5 * " t ".x *" EYE_FACTOR " + 0.5, " t ".y)")
+#define SBS_S0(t) SBS_SECOND(SBS_S0_AT(t))
+#define TB_P(t) TB_FIRST(TB_P_AT(t))
+#define TB_S(t) TB_SECOND("vec2(" t ".x, 0.5 * " t ".y *" EYE_FACTOR " + 0.5)")
+#define TB_S0(t) TB_SECOND(TB_S0_AT(t))
+#define MONO_P(t) WHOLE(t)
+#define MONO_S(t) WHOLE("vec2(0.99 * " t ".x *" EYE_FACTOR ", " t ".y)")
+#define MONO_S0(t) WHOLE(MONO_S0_AT(t))
 
 // l and r feed the left-eye and right-eye colour roles.
 #define VIEWS(left, right) \
-    "    vec4 l = frame(" left ");\n" \
-    "    vec4 r = frame(" right ");\n"
+    "    vec4 l = " left ";\n" \
+    "    vec4 r = " right ";\n"
 // Side by side: black where the second view's coordinate passes the right edge.
+#define SECOND_AT_EDGE SBS_SECOND("second")
 #define EDGE_VIEWS(left, right) \
-    "    vec2 second = " SBS_S ";\n" \
+    "    vec2 second = vec2(0.5 * tex.x *" EYE_FACTOR " + 0.5, tex.y);\n" \
     "    if (second.x > 1.0) {\n" \
     "        color = vec4(0.0);\n" \
     "        return;\n" \
@@ -52,123 +71,141 @@ namespace {
     "        1.0);\n"
 
 #define ANAGLYPH(views, mix) HEAD views mix TAIL
-#define ONE_VIEW(at) HEAD "    color = vec4(frame(" at ").rgb, 1.0);\n" TAIL
-// Half the target height in stripe pairs: each stripe is one output row. The
-// row picks the coordinate, so each pixel costs one frame fetch.
-#define INTERLACED(first, second) \
+#define ONE_VIEW(view) HEAD "    color = " view ";\n" TAIL
+// Two views shown in turn, each pixel read once: `later` (the right half,
+// the lower half, or every other row from the top's first) shows the view
+// at secondAt, the rest the view at firstAt; `read` and `parts` give both
+// views' part of the frame.
+#define IN_TURN(later, read, firstAt, secondAt, parts) \
+    "    bool later = " later ";\n" \
+    "    color = " read "(later ? " secondAt " : " firstAt parts ");\n"
+// Side by side or one above the other: t is the coordinate within the half.
+#define BESIDE(read, firstAt, secondAt, parts) HEAD \
+    "    vec2 t = vec2(tex.x >= 0.5 ? 2.0 * tex.x - 1.0 : 2.0 * tex.x, tex.y);\n" \
+    IN_TURN("tex.x >= 0.5", read, firstAt, secondAt, parts) TAIL
+#define ABOVE(read, firstAt, secondAt, parts) HEAD \
+    "    vec2 t = vec2(tex.x, tex.y >= 0.5 ? 2.0 * tex.y - 1.0 : 2.0 * tex.y);\n" \
+    IN_TURN("tex.y >= 0.5", read, firstAt, secondAt, parts) TAIL
+// Half the target height in stripe pairs: each stripe is one output row.
+#define INTERLACED(read, firstAt, secondAt, parts) \
     "uniform float stripes;\n\n" HEAD \
-    "    vec2 at = fract(stripes * tex.y) > 0.5 ? " first " : " second ";\n" \
-    "    color = frame(at);\n" TAIL
+    IN_TURN("fract(stripes * tex.y) < 0.5", read, firstAt, secondAt, parts) TAIL
+// The parts as read's bounds: P's first and S's later, or the other way round.
+#define IN_ORDER ", later ? 0.5 : 0.0, later ? 1.0 : 0.5"
+#define SWAPPED ", later ? 0.0 : 0.5, later ? 0.5 : 1.0"
 
-// Video range 16..235 stretched to full range, on all four channels.
-constexpr const char kColourRange[] =
-    "#define const_1 (16.0/255.0)\n"
-    "#define const_2 (255.0/219.0)\n\n"
-    HEAD "    color = (frame(tex) - const_1) * const_2;\n" TAIL;
+// The whole frame as it is stored.
+constexpr const char kPassThrough[] = HEAD "    color = frame(tex);\n" TAIL;
 // clang-format on
 
 constexpr std::array<const char*, kViewModeCount> kSideBySide = {
-    kColourRange,
-    ANAGLYPH(EDGE_VIEWS(SBS_P, "second"), BLUE_YELLOW),
-    ANAGLYPH(VIEWS(SBS_S, SBS_P), RED_CYAN),  // red from the right half
-    ANAGLYPH(EDGE_VIEWS(SBS_P, "second"), GREEN_MAGENTA),
-    ONE_VIEW(SBS_P),
-    ONE_VIEW(SBS_S0),
-    kColourRange,
-    ONE_VIEW("vec2(0.5 * tex.x, 2.0 * tex.y)"),
-    ANAGLYPH(VIEWS(SBS_P, SBS_S), MONOCHROME),
-    ANAGLYPH(VIEWS(SBS_P, SBS_S), HALF_COLOUR),
-    ANAGLYPH(VIEWS(SBS_P, SBS_S), OPTIMISED),
-    ANAGLYPH(VIEWS(SBS_P, SBS_S), DUBOIS),
-    INTERLACED(SBS_P, SBS_S0),
+    kPassThrough,
+    ANAGLYPH(EDGE_VIEWS(SBS_P("tex"), SECOND_AT_EDGE), BLUE_YELLOW),
+    ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), RED_CYAN),
+    ANAGLYPH(EDGE_VIEWS(SBS_P("tex"), SECOND_AT_EDGE), GREEN_MAGENTA),
+    ONE_VIEW(SBS_P("tex")),
+    ONE_VIEW(SBS_S0("tex")),
+    BESIDE("frameInColumns", SBS_P_AT("t"), SBS_S0_AT("t"), IN_ORDER),
+    ABOVE("frameInColumns", SBS_P_AT("t"), SBS_S0_AT("t"), IN_ORDER),
+    ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), MONOCHROME),
+    ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), HALF_COLOUR),
+    ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), OPTIMISED),
+    ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), DUBOIS),
+    INTERLACED("frameInColumns", SBS_P_AT("tex"), SBS_S0_AT("tex"), IN_ORDER),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kSideBySideSwapped = {
-    kColourRange,
-    ANAGLYPH(EDGE_VIEWS("second", SBS_P), BLUE_YELLOW),
-    ANAGLYPH(VIEWS(SBS_P, SBS_S), RED_CYAN),
-    ANAGLYPH(EDGE_VIEWS("second", SBS_P), GREEN_MAGENTA),
-    ONE_VIEW(SBS_S0),
-    ONE_VIEW(SBS_P),
-    kColourRange,
-    ONE_VIEW("vec2(0.5 * tex.x, 2.0 * tex.y)"),
-    ANAGLYPH(VIEWS(SBS_S, SBS_P), MONOCHROME),
-    ANAGLYPH(VIEWS(SBS_S, SBS_P), HALF_COLOUR),
-    ANAGLYPH(VIEWS(SBS_S, SBS_P), OPTIMISED),
-    ANAGLYPH(VIEWS(SBS_S, SBS_P), DUBOIS),
+    kPassThrough,
+    ANAGLYPH(EDGE_VIEWS(SECOND_AT_EDGE, SBS_P("tex")), BLUE_YELLOW),
+    ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), RED_CYAN),
+    ANAGLYPH(EDGE_VIEWS(SECOND_AT_EDGE, SBS_P("tex")), GREEN_MAGENTA),
+    ONE_VIEW(SBS_S0("tex")),
+    ONE_VIEW(SBS_P("tex")),
+    BESIDE("frameInColumns", SBS_S0_AT("t"), SBS_P_AT("t"), SWAPPED),
+    ABOVE("frameInColumns", SBS_S0_AT("t"), SBS_P_AT("t"), SWAPPED),
+    ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), MONOCHROME),
+    ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), HALF_COLOUR),
+    ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), OPTIMISED),
+    ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), DUBOIS),
 };
 
 constexpr std::array<const char*, kViewModeCount> kTopBottom = {
-    kColourRange,
-    ANAGLYPH(VIEWS(TB_P, TB_S), BLUE_YELLOW),
-    ANAGLYPH(VIEWS(TB_P, TB_S), RED_CYAN),
-    ANAGLYPH(VIEWS(TB_P, TB_S), GREEN_MAGENTA),
-    ONE_VIEW(TB_P),
-    ONE_VIEW(TB_S0),
-    kColourRange,  // with extents (2, 0.5)
-    kColourRange,
-    ANAGLYPH(VIEWS(TB_P, TB_S), MONOCHROME),
-    ANAGLYPH(VIEWS(TB_P, TB_S), HALF_COLOUR),
-    ANAGLYPH(VIEWS(TB_P, TB_S), OPTIMISED),
-    ANAGLYPH(VIEWS(TB_P, TB_S), DUBOIS),
-    INTERLACED(TB_P, TB_S0),
+    kPassThrough,
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), BLUE_YELLOW),
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), RED_CYAN),
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), GREEN_MAGENTA),
+    ONE_VIEW(TB_P("tex")),
+    ONE_VIEW(TB_S0("tex")),
+    BESIDE("frameInRows", TB_P_AT("t"), TB_S0_AT("t"), IN_ORDER),
+    ABOVE("frameInRows", TB_P_AT("t"), TB_S0_AT("t"), IN_ORDER),
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), MONOCHROME),
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), HALF_COLOUR),
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), OPTIMISED),
+    ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), DUBOIS),
+    INTERLACED("frameInRows", TB_P_AT("tex"), TB_S0_AT("tex"), IN_ORDER),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kTopBottomSwapped = {
-    kColourRange,
-    ANAGLYPH(VIEWS(TB_S, TB_P), BLUE_YELLOW),
-    ANAGLYPH(VIEWS(TB_S, TB_P), RED_CYAN),
-    ANAGLYPH(VIEWS(TB_S, TB_P), GREEN_MAGENTA),
-    ONE_VIEW(TB_S0),
-    ONE_VIEW(TB_P),
-    kColourRange,
-    kColourRange,
-    ANAGLYPH(VIEWS(TB_S, TB_P), MONOCHROME),
-    ANAGLYPH(VIEWS(TB_S, TB_P), HALF_COLOUR),
-    ANAGLYPH(VIEWS(TB_S, TB_P), OPTIMISED),
-    ANAGLYPH(VIEWS(TB_S, TB_P), DUBOIS),
+    kPassThrough,
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), BLUE_YELLOW),
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), RED_CYAN),
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), GREEN_MAGENTA),
+    ONE_VIEW(TB_S0("tex")),
+    ONE_VIEW(TB_P("tex")),
+    BESIDE("frameInRows", TB_S0_AT("t"), TB_P_AT("t"), SWAPPED),
+    ABOVE("frameInRows", TB_S0_AT("t"), TB_P_AT("t"), SWAPPED),
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), MONOCHROME),
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), HALF_COLOUR),
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), OPTIMISED),
+    ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), DUBOIS),
 };
 
+// A single view shows the frame twice in the output modes, either way round.
 constexpr std::array<const char*, kViewModeCount> kSingleView = {
-    kColourRange,
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), BLUE_YELLOW),
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), RED_CYAN),
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), GREEN_MAGENTA),
-    kColourRange,
-    kColourRange,
-    kColourRange,  // with extents (2, 1)
-    kColourRange,  // with extents (1, 2)
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), MONOCHROME),
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), HALF_COLOUR),
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), OPTIMISED),
-    ANAGLYPH(VIEWS(MONO_P, MONO_S), DUBOIS),
-    INTERLACED(MONO_P, MONO_S0),
+    kPassThrough,
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), BLUE_YELLOW),
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), RED_CYAN),
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), GREEN_MAGENTA),
+    kPassThrough,
+    kPassThrough,
+    BESIDE("frame", "t", "t", ""),
+    ABOVE("frame", "t", "t", ""),
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), MONOCHROME),
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), HALF_COLOUR),
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), OPTIMISED),
+    ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), DUBOIS),
+    INTERLACED("frame", "tex", MONO_S0_AT("tex"), ""),
 };
 
 constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
-    kColourRange,
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), BLUE_YELLOW),
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), RED_CYAN),
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), GREEN_MAGENTA),
-    kColourRange,
-    kColourRange,
-    kColourRange,
-    kColourRange,
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), MONOCHROME),
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), HALF_COLOUR),
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), OPTIMISED),
-    ANAGLYPH(VIEWS(MONO_S, MONO_P), DUBOIS),
+    kPassThrough,
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), BLUE_YELLOW),
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), RED_CYAN),
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), GREEN_MAGENTA),
+    kPassThrough,
+    kPassThrough,
+    BESIDE("frame", "t", "t", ""),
+    ABOVE("frame", "t", "t", ""),
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), MONOCHROME),
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), HALF_COLOUR),
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), OPTIMISED),
+    ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), DUBOIS),
 };
 
 constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
-    INTERLACED(SBS_S0, SBS_P),
-    INTERLACED(TB_S0, TB_P),
-    INTERLACED(MONO_S0, MONO_P),
+    INTERLACED("frameInColumns", SBS_S0_AT("tex"), SBS_P_AT("tex"), SWAPPED),
+    INTERLACED("frameInRows", TB_S0_AT("tex"), TB_P_AT("tex"), SWAPPED),
+    INTERLACED("frame", MONO_S0_AT("tex"), "tex", ""),
 };
 
 #undef EYE_FACTOR
 #undef HEAD
 #undef TAIL
+#undef SBS_FIRST
+#undef SBS_SECOND
+#undef TB_FIRST
+#undef TB_SECOND
+#undef WHOLE
 #undef SBS_P
 #undef SBS_S
 #undef SBS_S0
@@ -179,6 +216,7 @@ constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
 #undef MONO_S
 #undef MONO_S0
 #undef VIEWS
+#undef SECOND_AT_EDGE
 #undef EDGE_VIEWS
 #undef BLUE_YELLOW
 #undef RED_CYAN
@@ -189,7 +227,17 @@ constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
 #undef DUBOIS
 #undef ANAGLYPH
 #undef ONE_VIEW
+#undef BESIDE
+#undef ABOVE
 #undef INTERLACED
+#undef IN_TURN
+#undef IN_ORDER
+#undef SWAPPED
+#undef SBS_P_AT
+#undef SBS_S0_AT
+#undef TB_P_AT
+#undef TB_S0_AT
+#undef MONO_S0_AT
 
 constexpr ViewProgramTable kStored = {
     {kSideBySide, kTopBottom, kSingleView},
@@ -236,13 +284,13 @@ const ViewProgramTable& storedViewPrograms() {
 
 bool usesEyeFactor(int mode) {
     switch (mode) {
-        case 1:
-        case 2:
-        case 3:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
+        case NERLA_VIEW_BLUE_YELLOW:
+        case NERLA_VIEW_RED_CYAN:
+        case NERLA_VIEW_GREEN_MAGENTA:
+        case NERLA_VIEW_RED_CYAN_MONO:
+        case NERLA_VIEW_HALF_COLOUR:
+        case NERLA_VIEW_OPTIMISED:
+        case NERLA_VIEW_DUBOIS:
             return true;
         default:
             return false;

@@ -6,15 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "nerla.h"
+
 namespace nerla {
 
 inline constexpr std::string_view kEyeFactorPlaceholder = "_The_Value_Of_A_Is_Set_Here_";
-inline constexpr int kViewModeCount = 13;
-inline constexpr int kInterlacedMode = 12;
+inline constexpr int kViewModeCount = NERLA_VIEW_MODE_COUNT;
+inline constexpr int kInterlacedMode = NERLA_VIEW_INTERLACED;
 inline constexpr int kLayoutCount = 3;
 
-// Each text is the fragment stage after the frame sampling function: it reads
-// `in vec2 tex`, writes `out vec4 color` and calls `frame()` once or twice.
+// Each text is the fragment stage after the frame sampling functions: it
+// reads `in vec2 tex`, writes `out vec4 color` and reads each view it shows
+// within its part of the frame (frameInColumns, frameInRows, or frame for
+// the whole).
 struct ViewProgramTable {
     // Swap flag clear, per layout (1 side by side, 2 top/bottom, 3 single view).
     std::array<std::array<const char*, kViewModeCount>, kLayoutCount> swapClear;

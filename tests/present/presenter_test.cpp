@@ -3,9 +3,11 @@
 // channels while they present. Runs with and without a display.
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "frame/log.h"
 #include "present_fixture.h"
@@ -34,7 +36,8 @@ TEST(Allocator, DeviceSetupRepaintAndNativeSize) {
     EXPECT_EQ(presenter->scene().viewMode(), 4);
     const GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_I420, 720, 576);
     ASSERT_TRUE(presenter->InitializeDevice(info));
-    EXPECT_EQ(presenter->scene().viewMode(), 0) << "new caps set the scene up with mode 0";
+    EXPECT_EQ(presenter->scene().viewMode(), 4) << "new caps keep the view";
+    presenter->SelectView(NERLA_VIEW_ORIGINAL);
 
     int32_t width = 0, height = 0, aspectX = 0, aspectY = 0;
     presenter->GetNativeVideoSize(&width, &height, &aspectX, &aspectY);
@@ -68,13 +71,56 @@ TEST(Allocator, DeviceSetupRepaintAndNativeSize) {
     EXPECT_EQ(presenter->videoWidth(), 720);
 }
 
-// A grey frame of `info` presented, then drawn again at `width` x `height`.
-std::optional<CAllocator::Picture> presentGrey(const GstVideoInfo& info, int width, int height) {
+// View values from the application's thread while new caps set the scene up
+// on the streaming thread: no value is lost, and the scene ends with the
+// view the presenter keeps (mode, swap and eye factor), also after a later
+// set-up.
+TEST(Allocator, ViewValuesDuringSetUpsEndWithTheKeptView) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    std::unique_ptr<CAllocator> presenter = CAllocator::create();
+    ASSERT_NE(presenter, nullptr);
+    const GstVideoInfo small = videoInfo(GST_VIDEO_FORMAT_I420, 64, 32);
+    const GstVideoInfo large = videoInfo(GST_VIDEO_FORMAT_NV12, 128, 64);
+    ASSERT_TRUE(presenter->InitializeDevice(small));
+    std::atomic<bool> done = false;
+    std::thread application([&] {
+        for (int round = 0; round < 4; ++round) {
+            for (const int value : {NERLA_VIEW_DUBOIS, NERLA_VIEW_SWAP_ON, 9700, NERLA_VIEW_LEFT,
+                                    NERLA_VIEW_SWAP_OFF, 10300, NERLA_VIEW_TOP_BOTTOM}) {
+                presenter->SelectView(value);
+            }
+        }
+        presenter->SelectView(NERLA_VIEW_INTERLACED);
+        presenter->SelectView(NERLA_VIEW_SWAP_ON);
+        done = true;
+    });
+    int setUps = 0;
+    while (!done || setUps == 0) {
+        ASSERT_TRUE(presenter->InitializeDevice(setUps % 2 ? small : large));
+        ++setUps;
+    }
+    application.join();
+    ASSERT_TRUE(presenter->InitializeDevice(large));  // and one more after the last value
+    nerla::ViewValue want;
+    want.mode = NERLA_VIEW_INTERLACED;
+    want.swap = true;
+    want.eyeFactor = 1.03f;
+    EXPECT_EQ(presenter->view(), want);
+    EXPECT_EQ(presenter->scene().view(), want) << "after " << setUps << " set-ups";
+}
+
+// A grey frame of `info` presented in `mode` of `layout`, then drawn again at
+// `width` x `height`.
+std::optional<CAllocator::Picture> presentGrey(
+    const GstVideoInfo& info, int width, int height, int mode = NERLA_VIEW_ORIGINAL,
+    nerla::SourceLayout layout = nerla::SourceLayout::SideBySide) {
     std::unique_ptr<CAllocator> presenter = CAllocator::create();
     if (!presenter || !presenter->InitializeDevice(info)) {
         ADD_FAILURE() << "no presenter for the frame";
         return std::nullopt;
     }
+    presenter->SetSourceLayout(layout);
+    presenter->SelectView(mode);
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
     gst_buffer_memset(buffer, 0, 126, info.size);
     gst_buffer_memset(buffer, info.offset[1], 128, info.size - info.offset[1]);
@@ -104,34 +150,56 @@ int pictureRun(const CAllocator::Picture& picture, bool horizontal) {
     return run;
 }
 
-TEST(Allocator, NonSquarePixelsKeepTheirDisplayAspect) {
+// The picture keeps its display shape in any target, with black bars: the
+// pixel aspect from the caps; each view of a packed frame at the frame's
+// shape when the views are squeezed, at half (or twice) of it when not; the
+// output modes at the shape of the two views they show.
+TEST(Allocator, PictureKeepsItsDisplayShapeInAnyTarget) {
     ASSERT_TRUE(nerla::ensureGstreamer());
+    using nerla::SourceLayout;
     struct Case {
+        const char* what;
         int width, height, parN, parD;  // the frame
+        SourceLayout layout;
+        int mode;
         int targetWidth, targetHeight;
         int pictureWidth, pictureHeight;  // what of the target the picture takes
     };
     const Case cases[] = {
-        {64, 48, 1, 1, 64, 48, 64, 48},        // square pixels fill the target
-        {64, 48, 1, 1, 96, 32, 96, 32},        // whatever its shape
-        {64, 48, 4, 3, 64, 48, 64, 36},        // 16:9 shown: bars above and below
-        {720, 576, 16, 11, 128, 96, 128, 70},  // wide PAL: 1.82
-        {64, 48, 1, 2, 64, 48, 32, 48},        // tall pixels: bars left and right
-        {64, 48, 4, 3, 160, 48, 85, 48},       // a wide target: bars left and right
+        {"square pixels", 64, 48, 1, 1, SourceLayout::SideBySide, 0, 64, 48, 64, 48},
+        {"a wide target", 64, 48, 1, 1, SourceLayout::SideBySide, 0, 96, 32, 43, 32},
+        {"16:9 in a square", 64, 36, 1, 1, SourceLayout::SingleView, 0, 60, 60, 60, 34},
+        {"16:9 in a tall target", 64, 36, 1, 1, SourceLayout::SingleView, 0, 40, 90, 40, 23},
+        {"16:9 pixels", 64, 48, 4, 3, SourceLayout::SideBySide, 0, 64, 48, 64, 36},
+        {"wide PAL", 720, 576, 16, 11, SourceLayout::SideBySide, 0, 128, 96, 128, 70},
+        {"tall pixels", 64, 48, 1, 2, SourceLayout::SideBySide, 0, 64, 48, 32, 48},
+        {"16:9 pixels, wide target", 64, 48, 4, 3, SourceLayout::SideBySide, 0, 160, 48, 85, 48},
+        // Packed frames: each view 16:9.
+        {"full SBS, Dubois", 3840, 1080, 1, 1, SourceLayout::SideBySide, 11, 160, 160, 160, 90},
+        {"half SBS, Dubois", 1920, 1080, 1, 1, SourceLayout::SideBySide, 11, 160, 160, 160, 90},
+        {"full SBS, left", 3840, 1080, 1, 1, SourceLayout::SideBySide, 4, 160, 160, 160, 90},
+        {"half SBS, interlaced", 1920, 1080, 1, 1, SourceLayout::SideBySide, 12, 90, 160, 90, 51},
+        {"full TB, right", 1920, 2160, 1, 1, SourceLayout::TopBottom, 5, 160, 160, 160, 90},
+        {"half TB, Dubois", 1920, 1080, 1, 1, SourceLayout::TopBottom, 11, 160, 160, 160, 90},
+        // Original shows the frame as it is stored.
+        {"full SBS, original", 3840, 1080, 1, 1, SourceLayout::SideBySide, 0, 160, 160, 160, 45},
+        {"half SBS, original", 1920, 1080, 1, 1, SourceLayout::SideBySide, 0, 160, 160, 160, 90},
+        // Output modes: two views beside each other, or one above the other.
+        {"half SBS, SBS output", 1920, 1080, 1, 1, SourceLayout::SideBySide, 6, 160, 160, 160, 45},
+        {"half SBS, TB output", 1920, 1080, 1, 1, SourceLayout::SideBySide, 7, 160, 160, 142, 160},
+        {"full TB, SBS output", 1920, 2160, 1, 1, SourceLayout::TopBottom, 6, 160, 160, 160, 45},
+        {"2D, TB output", 64, 36, 1, 1, SourceLayout::SingleView, 7, 160, 160, 142, 160},
     };
     for (const Case& c : cases) {
         GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_I420, c.width, c.height);
         info.par_n = c.parN;
         info.par_d = c.parD;
-        const auto picture = presentGrey(info, c.targetWidth, c.targetHeight);
-        ASSERT_TRUE(picture.has_value());
-        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                 " PAR " + std::to_string(c.parN) + ":" + std::to_string(c.parD) +
-                                 " in " + std::to_string(c.targetWidth) + "x" +
-                                 std::to_string(c.targetHeight);
-        EXPECT_NEAR(pictureRun(*picture, true), c.pictureWidth, 1) << what;
-        EXPECT_NEAR(pictureRun(*picture, false), c.pictureHeight, 1) << what;
-        EXPECT_FALSE(black(pixelAt(*picture, c.targetWidth / 2, c.targetHeight / 2))) << what;
+        const auto picture = presentGrey(info, c.targetWidth, c.targetHeight, c.mode, c.layout);
+        ASSERT_TRUE(picture.has_value()) << c.what;
+        EXPECT_NEAR(pictureRun(*picture, true), c.pictureWidth, 1) << c.what;
+        EXPECT_NEAR(pictureRun(*picture, false), c.pictureHeight, 1) << c.what;
+        const Pixel centre = pixelAt(*picture, c.targetWidth / 2, c.targetHeight / 2);
+        EXPECT_NEAR(centre.g, 128, 20) << c.what << ": the picture's grey inside";
     }
 }
 
@@ -321,12 +389,15 @@ TEST_F(StereoChannel, StreamAlphaAndOutputRectangle) {
     EXPECT_EQ(renderer_->GetStreamAlpha(0), 50.0f);
     ASSERT_EQ(renderer_->SetStreamAlpha(0, 100.0f), 1);
 
-    // Video pixels (left, top, right, bottom) of the 640x240 frame: the right half.
+    // Video pixels (left, top, right, bottom) of the 640x240 frame: the right
+    // half, where the 4:3 view keeps its shape.
     ASSERT_EQ(renderer_->SetStreamRect(0, NerlaRect{320, 0, 640, 240}), 1);
     const CAllocator::Picture rect = grab();
     const Pixel outside = pixelAt(rect, 40, 120);
     EXPECT_LT(outside.r + outside.g + outside.b, 30) << "outside the rectangle is black";
-    EXPECT_GT(pixelAt(rect, 240, 40).r, 140);
+    EXPECT_GT(pixelAt(rect, 240, 120).r, 140);
+    const Pixel bar = pixelAt(rect, 240, 40);
+    EXPECT_LT(bar.r + bar.g + bar.b, 30) << "a bar above the picture in the rectangle";
     EXPECT_EQ(renderer_->SetStreamRect(0, NerlaRect{300, 0, 100, 240}), 0);
 }
 
@@ -412,6 +483,42 @@ TEST_F(AnamorphicChannel, ShownWithItsDisplayAspect) {
     EXPECT_GT(centre.r, 180) << "the clip's colour in the middle";
     EXPECT_TRUE(black(pixelAt(*picture, 80, 5))) << "a bar above";
     EXPECT_TRUE(black(pixelAt(*picture, 80, 114))) << "a bar below";
+}
+
+// New caps in the middle of the stream (320x240, then 160x120) set the scene
+// up again with the view the renderer keeps: Dubois goes on.
+using SizeChangeChannel = present::PresenterTest;
+
+TEST_F(SizeChangeChannel, KeepsItsViewMode) {
+    nerla::IVMR9Renderer3D* renderer = open("size-change.ts");
+    ASSERT_NE(renderer, nullptr);
+    CAllocator* presenter = renderer->presenter();
+    const NerlaRect size{0, 0, 160, 120};
+    EXPECT_EQ(renderer->BindWindow(0, &size), 0);
+    ASSERT_EQ(renderer->SetViewValue(NERLA_VIEW_SWAP_ON), 1);
+    ASSERT_EQ(renderer->SetViewValue(NERLA_VIEW_DUBOIS), 1);
+    ASSERT_EQ(presenter->videoWidth(), 320);
+    ASSERT_NE(Nerla_ChannelPlay(handle_), 0);
+    uint64_t resized = 0;
+    ASSERT_TRUE(playback::pumpUntil([&] {
+        if (!resized && presenter->videoWidth() == 160) {
+            resized = presenter->framesPresented();
+        }
+        return resized && presenter->framesPresented() >= resized + 2;
+    }));
+    Nerla_ChannelPause(handle_);
+    EXPECT_EQ(presenter->scene().viewMode(), NERLA_VIEW_DUBOIS);
+    EXPECT_TRUE(presenter->scene().swapped());
+    // The blue frame (32, 32, 192) through Dubois, both eyes alike:
+    // about (60, 27, 227); Original would show it unchanged.
+    const auto picture = presenter->GrabPresented();
+    ASSERT_TRUE(picture.has_value());
+    int dubois = 0;
+    for (const auto& [x, y] : {std::pair{4, 4}, {155, 4}, {4, 115}, {155, 115}}) {
+        const Pixel p = pixelAt(*picture, x, y);
+        dubois += std::abs(p.r - 60) < 15 && std::abs(p.g - 27) < 15 && std::abs(p.b - 227) < 15;
+    }
+    EXPECT_GE(dubois, 3) << "corners in Dubois colours (the ball may cover one)";
 }
 
 // Freeing channels while their frames are being presented.

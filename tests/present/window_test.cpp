@@ -190,8 +190,9 @@ TEST_F(WindowTest, ModesReadBackFromTheWindow) {
     EXPECT_NE(bound.mapState, IsUnmapped);
     ASSERT_TRUE(playFrames(*presenter, 5));
 
-    for (const ModeCase& c : {ModeCase{0, 0.2, 0.2, red, "original, left half"},
-                              ModeCase{0, 0.8, 0.2, blue, "original, right half"},
+    // Original shows the 640x240 frame at its shape, 320x120 in the middle.
+    for (const ModeCase& c : {ModeCase{0, 0.2, 0.4, red, "original, left half"},
+                              ModeCase{0, 0.8, 0.4, blue, "original, right half"},
                               ModeCase{4, 0.8, 0.2, red, "left eye only"},
                               ModeCase{5, 0.2, 0.2, blue, "right eye only"},
                               ModeCase{11, 0.2, 0.2, mixed, "Dubois anaglyph"}}) {
@@ -281,12 +282,14 @@ TEST_F(WindowTest, ResizeAndExposeRepaintedWhilePausedWithoutACall) {
     host.resize(400, 300);
     host.uncover(cover);
 
-    // The new size, by the halves of mode 0: x 170 is left of the middle at
-    // 400 wide (it was right of it at 320), x 230 right of it.
-    EXPECT_TRUE(shows(390, 290, blue)) << "bottom-right corner of the new size: " << text();
+    // The new size, by the halves of mode 0 (the 640x240 frame at 400x150 in
+    // the middle, rows 75 to 224): x 170 is left of the middle at 400 wide
+    // (it was right of it at 320), x 230 right of it.
+    EXPECT_TRUE(shows(390, 220, blue)) << "bottom-right corner of the new size: " << text();
     EXPECT_TRUE(shows(170, 150, red)) << "left half at 400 wide: " << text();
     EXPECT_TRUE(shows(230, 150, blue)) << "right half at 400 wide: " << text();
-    EXPECT_TRUE(shows(50, 50, red)) << "where the cover was: " << text();
+    EXPECT_TRUE(shows(50, 80, red)) << "where the cover was: " << text();
+    EXPECT_TRUE(shows(50, 50, black)) << "the bar above the picture: " << text();
     const auto geometry = host.geometry(device);
     EXPECT_EQ(geometry.width, 400u);
     EXPECT_EQ(geometry.height, 300u);
@@ -362,7 +365,8 @@ TEST_F(WindowTest, HostWindowDestroyedWhilePlaying) {
     ASSERT_TRUE(playback::pumpUntil([&] { return presenter->framesPresented() >= start + 3; }));
 
     host->destroy();
-    // The device is made again (set up anew, mode 0) and frames go on offscreen.
+    // The device is made again (set up anew, with the kept view) and frames
+    // go on offscreen.
     ASSERT_TRUE(playback::pumpUntil([&] { return presenter->deviceResets() >= 1; }));
     const uint64_t after = presenter->framesPresented();
     // From the start again: a slow reset (sanitizer build) may outlast the clip.
@@ -370,7 +374,7 @@ TEST_F(WindowTest, HostWindowDestroyedWhilePlaying) {
     Nerla_ChannelPlay(handle_);  // after an end; 0 while it still plays
     EXPECT_TRUE(playback::pumpUntil([&] { return presenter->framesPresented() >= after + 3; }));
     EXPECT_FALSE(presenter->presentsToWindow());
-    EXPECT_EQ(presenter->scene().viewMode(), 0);
+    EXPECT_EQ(presenter->scene().viewMode(), 4);
     EXPECT_TRUE(presenter->GrabPresented().has_value());
     // A window that does not exist is refused.
     EXPECT_EQ(renderer->BindWindow(0x7ffffff0, nullptr), 0);

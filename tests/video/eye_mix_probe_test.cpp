@@ -18,8 +18,8 @@ namespace {
 std::string pairedView(const std::string& body) {
     return withPairFetch(
         "in vec2 tex;\nout vec4 color;\n\nvoid main() {\n"
-        "    vec4 l = frame(vec2(0.5 * tex.x, tex.y));\n"
-        "    vec4 r = frame(vec2(0.5 * tex.x * eyeFactor + 0.5, tex.y));\n" +
+        "    vec4 l = frameInColumns(vec2(0.5 * tex.x, tex.y), 0.0, 0.5);\n"
+        "    vec4 r = frameInColumns(vec2(0.5 * tex.x * eyeFactor + 0.5, tex.y), 0.5, 1.0);\n" +
         body + "}\n");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -104,8 +105,8 @@ class PairsFixture : public GlTest {
         scene.SetCpuFold(cpuFold);
         scene.SetSourceLayout(static_cast<SourceLayout>(layout));
         ASSERT_EQ(scene.Setup(device_, format), CPlaneScene::Status::Ok);
-        scene.SelectView(mode);
-        scene.SelectView(swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
+        select(scene, mode);
+        select(scene, swap ? NERLA_VIEW_SWAP_ON : NERLA_VIEW_SWAP_OFF);
     }
 
     // Draws the frame plain and paired through `scene`, whose view must take
@@ -168,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Anaglyphs, EyePairsTest, ::testing::ValuesIn(pairedView
                          [](const auto& test) { return describe(test.param); });
 
 // Pairs folded on the CPU: within a level of the picture filtered exactly
-// (in double precision, from the plain planes with the sampler's repeat) and
-// mixed by the view. GL's filter rounds each fetched texel to 8 bits, which
+// (in double precision, from the plain planes, each eye within its own part)
+// and mixed by the view. GL's filter rounds each fetched texel to 8 bits, which
 // moves noise frames by up to a few levels, so GL is not the reference here.
 class CpuFoldTest : public PairsFixture, public ::testing::WithParamInterface<Case> {
   protected:
@@ -198,10 +199,15 @@ class CpuFoldTest : public PairsFixture, public ::testing::WithParamInterface<Ca
                 const double eyes[2][2] = {
                     {c.layout == 1 ? 0.5 * tx : tx, c.layout == 1 ? ty : 0.5 * ty},
                     {c.layout == 1 ? 0.5 * tx + 0.5 : tx, c.layout == 1 ? ty : 0.5 * ty + 0.5}};
+                // Each eye's part of the frame: it is read within it.
+                const std::array<double, 4> parts[2] = {
+                    {0, 0, c.layout == 1 ? 0.5 : 1.0, c.layout == 1 ? 1.0 : 0.5},
+                    {c.layout == 1 ? 0.5 : 0.0, c.layout == 1 ? 0.0 : 0.5, 1, 1}};
                 double inputs[7];
                 for (int eye = 0; eye < 2; ++eye) {
-                    const Rgba uv = chroma.sample(eyes[eye][0], eyes[eye][1]);
-                    inputs[eye] = luma.sample(eyes[eye][0], eyes[eye][1]).r / 255.0;
+                    const Rgba uv = chroma.sampleWithin(eyes[eye][0], eyes[eye][1], parts[eye]);
+                    inputs[eye] =
+                        luma.sampleWithin(eyes[eye][0], eyes[eye][1], parts[eye]).r / 255.0;
                     inputs[2 + 2 * eye] = uv.r / 255.0;
                     inputs[3 + 2 * eye] = uv.g / 255.0;
                 }
@@ -334,7 +340,9 @@ TEST(EyePairPrograms, EyeCallsReadTheEyesDirectly) {
         ASSERT_NE(text, nullptr);
         const std::string paired = withPairFetch(withEyeFactorUniform(text));
         EXPECT_NE(paired.find("    fetchPairs(tex);\n"), std::string::npos) << describe(c);
-        EXPECT_EQ(paired.find("frame("), std::string::npos) << describe(c) << "\n" << paired;
+        for (const char* read : {"frame(", "frameInColumns(", "frameInRows("}) {
+            EXPECT_EQ(paired.find(read), std::string::npos) << describe(c) << "\n" << paired;
+        }
         EXPECT_NE(paired.find("firstEye()"), std::string::npos) << describe(c);
         EXPECT_NE(paired.find("secondEye()"), std::string::npos) << describe(c);
     }
@@ -345,16 +353,16 @@ TEST_F(GlTest, OnlyViewsReadingBothEyesAtOnePlaceTakePairs) {
     CPlaneScene scene;
     scene.SetSourceLayout(SourceLayout::SideBySide);
     ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
-    scene.SelectView(11);
+    select(scene, 11);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::SideBySide);
     EXPECT_EQ(scene.eyePairing(FrameFormat::Nv12, 64, 32), EyePairing::SideBySide);
     // Planes that do not halve evenly, RGB frames.
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 66, 32), EyePairing::None);
     EXPECT_EQ(scene.eyePairing(FrameFormat::Rgbx, 64, 32), EyePairing::None);
     // An eye factor moves the second eye's coordinate.
-    scene.SelectView(9700);
+    select(scene, 9700);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::None);
-    scene.SelectView(10000);
+    select(scene, 10000);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::SideBySide);
     // Coordinates past the frame read the other eye there.
     scene.SetTexExtent(2.0f, 1.0f);
@@ -362,15 +370,15 @@ TEST_F(GlTest, OnlyViewsReadingBothEyesAtOnePlaceTakePairs) {
     scene.SetTexExtent(1.0f, 1.0f);
     // One eye, the whole frame, interlaced rows: no pairs.
     for (int mode : {0, 4, 5, 6, 7, 12}) {
-        scene.SelectView(mode);
+        select(scene, mode);
         EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::None) << mode;
     }
     scene.SetSourceLayout(SourceLayout::TopBottom);
-    scene.SelectView(2);
+    select(scene, 2);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::TopBottom);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 30), EyePairing::None);
     scene.SetSourceLayout(SourceLayout::SingleView);
-    scene.SelectView(2);
+    select(scene, 2);
     EXPECT_EQ(scene.eyePairing(FrameFormat::I420, 64, 32), EyePairing::None);
 
     // Planes that refuse a pairing keep the frame they had.
@@ -390,7 +398,7 @@ TEST_F(GlTest, PairedPlanesAfterTheViewChangedAreRefused) {
     CPlaneScene scene;
     scene.SetSourceLayout(SourceLayout::SideBySide);
     ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
-    scene.SelectView(11);
+    select(scene, 11);
     FramePlanes planes;
     const YuvFrame source;
     ASSERT_TRUE(source.upload(planes, FrameFormat::I420, EyePairing::SideBySide));
@@ -398,13 +406,13 @@ TEST_F(GlTest, PairedPlanesAfterTheViewChangedAreRefused) {
     out.bind();
     EXPECT_EQ(scene.DrawFrame(device_.get(), &planes), CPlaneScene::Status::Ok);
     for (int value : {9700, 4}) {
-        scene.SelectView(value);
+        select(scene, value);
         EXPECT_EQ(scene.DrawFrame(device_.get(), &planes), CPlaneScene::Status::WrongPlanes)
             << value;
     }
-    scene.SelectView(10000);
+    select(scene, 10000);
     scene.SetSourceLayout(SourceLayout::TopBottom);
-    scene.SelectView(11);
+    select(scene, 11);
     EXPECT_EQ(scene.DrawFrame(device_.get(), &planes), CPlaneScene::Status::WrongPlanes);
     ASSERT_TRUE(source.upload(planes, FrameFormat::I420, EyePairing::None));
     EXPECT_EQ(scene.DrawFrame(device_.get(), &planes), CPlaneScene::Status::Ok);
@@ -429,7 +437,7 @@ TEST_F(PairsFixture, SamePictureUnderEveryColourSetting) {
                 scene.SetCpuFold(false);
                 scene.SetSourceLayout(static_cast<SourceLayout>(layout));
                 ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
-                scene.SelectView(mode);
+                select(scene, mode);
                 scene.SetColorControls(s.controls);
                 int worst = 0;
                 const std::string where = comparePlainAndPaired(scene, FrameFormat::I420, layout,
@@ -448,13 +456,14 @@ TEST_F(PairsFixture, AViewThatIsNotOneMapDrawsPairsThroughItsOwnProgram) {
     ViewProgramTable table = storedViewPrograms();
     table.swapClear[0][11] =
         "in vec2 tex;\nout vec4 color;\n\nvoid main() {\n"
-        "    vec4 l = frame(vec2(0.5 * tex.x, tex.y));\n"
-        "    vec4 r = frame(vec2(0.5 * tex.x *_The_Value_Of_A_Is_Set_Here_ + 0.5, tex.y));\n"
+        "    vec4 l = frameInColumns(vec2(0.5 * tex.x, tex.y), 0.0, 0.5);\n"
+        "    vec4 r = frameInColumns(vec2(0.5 * tex.x *_The_Value_Of_A_Is_Set_Here_ + 0.5, tex.y), "
+        "0.5, 1.0);\n"
         "    color = vec4(max(l.rgb, r.rgb), 1.0);\n}\n";
     CPlaneScene scene(table);
     scene.SetSourceLayout(SourceLayout::SideBySide);
     ASSERT_EQ(scene.Setup(device_, FrameFormat::I420), CPlaneScene::Status::Ok);
-    scene.SelectView(11);
+    select(scene, 11);
     int worst = 0;
     const std::string where = comparePlainAndPaired(scene, FrameFormat::I420, 1, 80, 48, worst);
     EXPECT_LE(worst, 1) << where;

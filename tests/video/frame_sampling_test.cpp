@@ -1,6 +1,6 @@
 // The frame as the view programs see it: YUV and RGB planes converted on the
-// GPU, checked through the Original mode (full range) and the left-part mode
-// (video range, unstretched).
+// GPU, checked through the Original mode and the left-part mode, both in full
+// range (a full-range source is not stretched again).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,24 +86,22 @@ class FrameSamplingTest : public GlTest {
 
     // The output pixel in the middle of a small target.
     std::array<int, 3> centre(const FramePlanes& frame, int mode) {
-        scene_.SelectView(mode);
+        select(scene_, mode);
         OffscreenTarget out = target(8, 4);
         const std::vector<uint8_t> pixels = draw(scene_, frame, out);
         return {channel(pixels, 8, 4, 2, 0), channel(pixels, 8, 4, 2, 1),
                 channel(pixels, 8, 4, 2, 2)};
     }
 
-    // Original shows full range; the left part of a side-by-side frame shows
-    // the frame as the programs get it, in video range.
+    // Original and the left part of a side-by-side frame show full range.
     void expectColour(const FramePlanes& frame, const std::array<double, 3>& rgb,
                       const char* what) {
-        const std::array<int, 3> full = centre(frame, 0);
-        const std::array<int, 3> video = centre(frame, 4);
-        for (int c = 0; c < 3; ++c) {
-            const double clamped = std::clamp(rgb[c], 0.0, 1.0);
-            EXPECT_NEAR(full[c], 255.0 * clamped, 2.0) << what << " channel " << c;
-            EXPECT_NEAR(video[c], 16.0 + 219.0 * std::clamp(rgb[c], -16.0 / 219, 239.0 / 219), 2.0)
-                << what << " channel " << c;
+        for (const int mode : {0, 4}) {
+            const std::array<int, 3> shown = centre(frame, mode);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(shown[c], 255.0 * std::clamp(rgb[c], 0.0, 1.0), 2.0)
+                    << what << " mode " << mode << " channel " << c;
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ struct Rgba {
 };
 
 // An RGB source image, 0..255 per channel, with the GL sampler's view of it:
-// bilinear, repeating outside 0..1.
+// bilinear, repeating outside 0..1, or kept within a part of the image.
 class SourceImage {
   public:
     SourceImage(int width, int height) : width_(width), height_(height), texels_(width * height) {}
@@ -59,6 +60,15 @@ class SourceImage {
         };
         return mix(mix(texel(x0, y0), texel(x0 + 1, y0), wx),
                    mix(texel(x0, y0 + 1), texel(x0 + 1, y0 + 1), wx), wy);
+    }
+
+    // Sample at (u, v) reading no texel outside `part` (left, top, right,
+    // bottom, as fractions of the image), as the view programs read a view.
+    Rgba sampleWithin(double u, double v, const std::array<double, 4>& part) const {
+        const double du = 0.5 / width_;
+        const double dv = 0.5 / height_;
+        return sample(std::clamp(u, part[0] + du, part[2] - du),
+                      std::clamp(v, part[1] + dv, part[3] - dv));
     }
 
   private:
@@ -121,6 +131,13 @@ class GlTest : public ::testing::Test {
         eglMakeCurrent(device.drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 };
+
+// A view attribute value through the scene's view, as the renderer sends it.
+inline void select(CPlaneScene& scene, int value) {
+    ViewValue view = scene.view();
+    view.apply(value);
+    scene.SelectView(view);
+}
 
 inline uint8_t channel(const std::vector<uint8_t>& pixels, int width, int x, int y, int c) {
     return pixels[(static_cast<size_t>(y) * width + x) * 4 + c];

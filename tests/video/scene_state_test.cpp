@@ -1,4 +1,4 @@
-// View values, extents, set-up and the failure paths of the scene.
+// View values, set-up and the failure paths of the scene.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,11 +25,6 @@ SourceImage halvesFrame(int width, int height) {
         }
     }
     return image;
-}
-
-// Video-range value of an 8-bit full-range channel, as the programs see it.
-double video(double c) {
-    return 16.0 + 219.0 * c / 255.0;
 }
 
 class SceneTest : public GlTest {
@@ -63,10 +58,10 @@ TEST_F(SceneTest, EyeFactorValuesKeepTheCurrentModeWithoutABuild) {
     };
     CPlaneScene scene;
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
-    scene.SelectView(11);
+    select(scene, 11);
     const uint64_t builds = scene.programBuilds();
     for (const auto& c : cases) {
-        scene.SelectView(c.value);
+        select(scene, c.value);
         EXPECT_FLOAT_EQ(scene.eyeFactor(), c.factor) << c.value;
         EXPECT_EQ(scene.viewMode(), 11) << c.value;
         EXPECT_TRUE(scene.hasProgram()) << c.value;
@@ -80,19 +75,19 @@ TEST_F(SceneTest, ViewsBuiltBeforeAreNotBuiltAgain) {
     CPlaneScene scene;
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
     const uint64_t first = scene.programBuilds();
-    scene.SelectView(11);  // an anaglyph: its plain and its eye-pair program
+    select(scene, 11);  // an anaglyph: its plain and its eye-pair program
     EXPECT_EQ(scene.programBuilds(), first + 2);
-    scene.SelectView(4);
+    select(scene, 4);
     EXPECT_EQ(scene.programBuilds(), first + 3);
-    for (const int value : {11, 4, 11, 4, 667, 0}) {
-        scene.SelectView(value);
+    for (const int value : {11, 4, 11, 4, NERLA_VIEW_SWAP_OFF, 0}) {
+        select(scene, value);
         EXPECT_TRUE(scene.hasProgram()) << value;
     }
     EXPECT_EQ(scene.programBuilds(), first + 3);
     EXPECT_EQ(scene.viewMode(), 0);
     ASSERT_EQ(scene.Setup(device_), Status::Ok);  // the same device again
     EXPECT_EQ(scene.programBuilds(), first + 3);
-    scene.SelectView(666);  // swapped: another program
+    select(scene, NERLA_VIEW_SWAP_ON);  // swapped: another program
     EXPECT_EQ(scene.programBuilds(), first + 4);
     EXPECT_TRUE(scene.hasProgram());
 }
@@ -104,11 +99,11 @@ TEST_F(SceneTest, ValuesOutsideTheDefinedSetsAreIgnored) {
     OffscreenTarget out = target(16, 4);
     CPlaneScene scene;
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
-    scene.SelectView(5);
-    scene.SelectView(CPlaneScene::kSwapOn);
+    select(scene, 5);
+    select(scene, NERLA_VIEW_SWAP_ON);
     const std::vector<uint8_t> before = draw(scene, frame, out);
     for (int value : {-1, INT_MIN, 13, 665, 668, 8999}) {
-        scene.SelectView(value);
+        select(scene, value);
         EXPECT_EQ(scene.viewMode(), 5) << value;
         EXPECT_TRUE(scene.swapped()) << value;
         EXPECT_FLOAT_EQ(scene.eyeFactor(), 1.0f) << value;
@@ -117,33 +112,9 @@ TEST_F(SceneTest, ValuesOutsideTheDefinedSetsAreIgnored) {
     EXPECT_TRUE(captions_.empty());
 }
 
-TEST_F(SceneTest, ExtentsFollowLayoutAndModeAcrossSwapToggles) {
-    struct {
-        SourceLayout layout;
-        int mode;
-        float u, v;
-    } const cases[] = {
-        {SourceLayout::SideBySide, 6, 1, 1},   {SourceLayout::SideBySide, 7, 1, 1},
-        {SourceLayout::TopBottom, 6, 2, 0.5f}, {SourceLayout::TopBottom, 7, 1, 1},
-        {SourceLayout::SingleView, 6, 2, 1},   {SourceLayout::SingleView, 7, 1, 2},
-        {SourceLayout::SingleView, 0, 1, 1},   {SourceLayout::None, 6, 1, 1},
-    };
-    for (const auto& c : cases) {
-        CPlaneScene scene;
-        scene.SetSourceLayout(c.layout);
-        ASSERT_EQ(scene.Setup(device_), Status::Ok);
-        scene.SelectView(c.mode);
-        for (int swap : {CPlaneScene::kSwapOn, CPlaneScene::kSwapOff, CPlaneScene::kSwapOn}) {
-            scene.SelectView(swap);
-            const auto extent = scene.texExtent();
-            EXPECT_FLOAT_EQ(extent[0], c.u) << static_cast<int>(c.layout) << " mode " << c.mode;
-            EXPECT_FLOAT_EQ(extent[1], c.v) << static_cast<int>(c.layout) << " mode " << c.mode;
-        }
-    }
-}
-
 // Side by side at A = 1.03: Blue/Yellow and Green/Magenta go black where
-// 0.5 * x * 1.03 + 0.5 > 1, Red/Cyan shows the wrapped left half there.
+// 0.5 * x * 1.03 + 0.5 > 1; Red/Cyan takes red from the left half and cyan
+// from the right one, whose coordinate stops at its own edge there.
 TEST_F(SceneTest, BlackBandAtTheRightEdgeOnlyWhereTheFormulaSays) {
     constexpr int kWidth = 200;
     const SourceImage image = halvesFrame(64, 8);
@@ -153,8 +124,8 @@ TEST_F(SceneTest, BlackBandAtTheRightEdgeOnlyWhereTheFormulaSays) {
     for (int mode : {1, 3, 2}) {
         CPlaneScene scene;
         ASSERT_EQ(scene.Setup(device_), Status::Ok);
-        scene.SelectView(mode);
-        scene.SelectView(10300);
+        select(scene, mode);
+        select(scene, 10300);
         const std::vector<uint8_t> pixels = draw(scene, frame, out);
         int blackColumns = 0;
         for (int x = 0; x < kWidth; ++x) {
@@ -169,11 +140,11 @@ TEST_F(SceneTest, BlackBandAtTheRightEdgeOnlyWhereTheFormulaSays) {
         }
         if (mode == 2) {
             EXPECT_EQ(blackColumns, 0);
-            // Red comes from the right half (red 40) and, past its edge, from
-            // the wrapped left half (red 220); cyan from the left half.
-            EXPECT_NEAR(channel(pixels, kWidth, kWidth / 2, 1, 0), video(40), 2);
-            EXPECT_NEAR(channel(pixels, kWidth, kWidth / 2, 1, 2), video(40), 2);
-            EXPECT_NEAR(channel(pixels, kWidth, kWidth - 1, 1, 0), video(220), 2);
+            for (const int x : {0, kWidth / 2, kWidth - 1}) {
+                EXPECT_NEAR(channel(pixels, kWidth, x, 1, 0), 220, 2) << x;
+                EXPECT_NEAR(channel(pixels, kWidth, x, 1, 1), 60, 2) << x;
+                EXPECT_NEAR(channel(pixels, kWidth, x, 1, 2), 220, 2) << x;
+            }
         } else {
             EXPECT_EQ(blackColumns, 6) << "mode " << mode;  // about 3 % of the width
         }
@@ -191,13 +162,13 @@ TEST_F(SceneTest, InterlacedStripesAreOneRowEach) {
         for (bool swap : {false, true}) {
             CPlaneScene scene;
             ASSERT_EQ(scene.Setup(device_), Status::Ok);
-            scene.SelectView(12);
-            scene.SelectView(swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
+            select(scene, 12);
+            select(scene, swap ? NERLA_VIEW_SWAP_ON : NERLA_VIEW_SWAP_OFF);
             const std::vector<uint8_t> pixels = draw(scene, frame, out);
             int wrong = 0;
             for (int row = 0; row < height; ++row) {
                 const bool firstView = (row % 2 == 1) != swap;
-                const double red = firstView ? video(220) : video(40);
+                const double red = firstView ? 220 : 40;
                 wrong += std::abs(channel(pixels, 4, 1, row, 0) - red) > 2;
             }
             EXPECT_EQ(wrong, 0) << "height " << height << " swap " << swap;
@@ -216,7 +187,7 @@ TEST_F(SceneTest, CompileFailureShowsTheLogAndDrawsBlack) {
     CPlaneScene scene(broken);
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
     EXPECT_TRUE(captions_.empty());
-    scene.SelectView(11);
+    select(scene, 11);
     ASSERT_EQ(captions_.size(), 1u);
     EXPECT_EQ(captions_[0], "");
     EXPECT_NE(texts_[0].find("nothing"), std::string::npos) << texts_[0];
@@ -231,12 +202,12 @@ TEST_F(SceneTest, CompileFailureShowsTheLogAndDrawsBlack) {
     draw(scene, frame, out);
     EXPECT_EQ(captions_.size(), 1u);
 
-    scene.SelectView(10300);  // the same broken mode again: one more message
+    select(scene, 10300);  // the same broken mode again: one more message
     EXPECT_EQ(captions_.size(), 2u);
-    scene.SelectView(4);
+    select(scene, 4);
     EXPECT_EQ(captions_.size(), 2u);
     EXPECT_TRUE(scene.hasProgram());
-    EXPECT_NEAR(channel(draw(scene, frame, out), 8, 3, 1, 0), video(220), 2);
+    EXPECT_NEAR(channel(draw(scene, frame, out), 8, 3, 1, 0), 220, 2);
 }
 
 // A viewport inside the target (kept aspect): black around it, whatever the
@@ -277,36 +248,34 @@ TEST_F(SceneTest, BarsAroundAnInsetViewportAreBlack) {
     }
 }
 
-TEST_F(SceneTest, SetupReturnsToOriginalAndKeepsTheRest) {
+// Set up again on a recreated device (as after a lost context) with the view
+// the renderer keeps: the view and the layout go on.
+TEST_F(SceneTest, SetupShowsTheViewItIsGiven) {
     const SourceImage image = halvesFrame(32, 8);
-    FramePlanes frame;
-    uploadRgb(frame, image);
-    OffscreenTarget out = target(8, 4);
-
     CPlaneScene scene;
-    scene.SetSourceLayout(SourceLayout::TopBottom);
+    scene.SetSourceLayout(SourceLayout::SideBySide);
     ASSERT_EQ(scene.Setup(device_), Status::Ok);
-    scene.SelectView(11);
-    scene.SelectView(CPlaneScene::kSwapOn);
-    scene.SelectView(10300);
+    select(scene, 4);
+    ViewValue kept;
+    kept.apply(5);
+    kept.apply(NERLA_VIEW_SWAP_ON);
+    kept.apply(10300);
 
-    // A recreated device, as after a lost context.
     auto second = GlDevice::createHeadless();
     ASSERT_TRUE(second && second->makeCurrent());
     OffscreenTarget secondOut = target(8, 4);
     FramePlanes secondFrame;
     uploadRgb(secondFrame, image);
-    ASSERT_EQ(scene.Setup(second), Status::Ok);
-    EXPECT_EQ(scene.viewMode(), 0);
-    EXPECT_TRUE(scene.swapped());
-    EXPECT_FLOAT_EQ(scene.eyeFactor(), 1.03f);
-    EXPECT_EQ(scene.sourceLayout(), 2);
+    ASSERT_EQ(scene.Setup(second, FrameFormat::Rgbx, kept), Status::Ok);
+    EXPECT_EQ(scene.view(), kept);
+    EXPECT_EQ(scene.sourceLayout(), 1);
 
     secondOut.bind();
     ASSERT_EQ(scene.DrawFrame(second.get(), &secondFrame), Status::Ok);
     const std::vector<uint8_t> pixels = secondOut.readPixels();
-    EXPECT_NEAR(channel(pixels, 8, 1, 1, 0), 220, 2);  // Original: the left half, full range
-    EXPECT_NEAR(channel(pixels, 8, 6, 1, 2), 220, 2);
+    // The right part, swapped: the left half (red), full range.
+    EXPECT_NEAR(channel(pixels, 8, 1, 1, 0), 220, 2);
+    EXPECT_NEAR(channel(pixels, 8, 6, 1, 2), 40, 2);
     ASSERT_TRUE(device_->makeCurrent());
 }
 
@@ -317,9 +286,9 @@ TEST_F(SceneTest, WithoutDeviceTheViewIsOnlyRecorded) {
     FramePlanes empty;
 
     CPlaneScene scene;
-    scene.SelectView(5);
-    scene.SelectView(CPlaneScene::kSwapOn);
-    scene.SelectView(9700);
+    select(scene, 5);
+    select(scene, NERLA_VIEW_SWAP_ON);
+    select(scene, 9700);
     EXPECT_EQ(scene.viewMode(), 5);
     EXPECT_TRUE(scene.swapped());
     EXPECT_FLOAT_EQ(scene.eyeFactor(), 0.97f);
@@ -328,8 +297,9 @@ TEST_F(SceneTest, WithoutDeviceTheViewIsOnlyRecorded) {
     EXPECT_EQ(scene.DrawFrame(device_.get(), &frame), Status::NoVertexBuffer);
 
     EXPECT_EQ(scene.Setup(nullptr), Status::NullArgument);
-    ASSERT_EQ(scene.Setup(device_), Status::Ok);
-    EXPECT_EQ(scene.viewMode(), 0);
+    ASSERT_EQ(scene.Setup(device_, FrameFormat::I420, scene.view()), Status::Ok);
+    EXPECT_EQ(scene.viewMode(), 5);
+    EXPECT_TRUE(scene.hasProgram());
     EXPECT_EQ(scene.DrawFrame(nullptr, &frame), Status::NullArgument);
     EXPECT_EQ(scene.DrawFrame(device_.get(), nullptr), Status::NullArgument);
     EXPECT_EQ(scene.DrawFrame(device_.get(), &empty), Status::NullArgument);
@@ -355,11 +325,11 @@ TEST_F(SceneTest, ViewValuesFromAnotherThreadWhileFramesDraw) {
     std::atomic<bool> done = false;
     std::thread application([&] {
         for (int round = 0; round < 3; ++round) {
-            for (int value : {1, 2, 11, CPlaneScene::kSwapOn, 12, 9700, CPlaneScene::kSwapOff, 6}) {
-                scene.SelectView(value);
+            for (int value : {1, 2, 11, NERLA_VIEW_SWAP_ON, 12, 9700, NERLA_VIEW_SWAP_OFF, 6}) {
+                select(scene, value);
             }
         }
-        scene.SelectView(4);
+        select(scene, 4);
         done = true;
     });
     int failed = 0;
@@ -372,8 +342,8 @@ TEST_F(SceneTest, ViewValuesFromAnotherThreadWhileFramesDraw) {
     application.join();
     EXPECT_EQ(failed, 0) << "of " << drawn;
     EXPECT_TRUE(captions_.empty());
-    // Mode 4: the left half (red), video range.
-    EXPECT_NEAR(channel(draw(scene, frame, out), 8, 4, 1, 0), video(220), 2);
+    // Mode 4: the left half (red), full range.
+    EXPECT_NEAR(channel(draw(scene, frame, out), 8, 4, 1, 0), 220, 2);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Every (layout, mode, swap) combination drawn on llvmpipe and compared with
-// the view formulas computed here.
+// the view formulas computed here. The frame is drawn larger than it is, so
+// a view read past its own part shows at the edges.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -50,41 +52,29 @@ struct Vec2 {
     double x, y;
 };
 
-// The reference: one output pixel from the view formulas, 0..1.
+using Part = std::array<double, 4>;  // left, top, right, bottom
+constexpr Part kWhole = {0, 0, 1, 1};
+
+// The reference: one output pixel from the view formulas on full-range
+// values, 0..1, each view read within its own part of the frame.
 class Reference {
   public:
     Reference(const SourceImage& image, const Case& c) : image_(image), c_(c) {
         a_ = std::clamp(c.eyeValue / 10000.0, 0.5, 1.5);
+        if (c.layout == 1) {
+            first_ = {0, 0, 0.5, 1};
+            second_ = {0.5, 0, 1, 1};
+        } else if (c.layout == 2) {
+            first_ = {0, 0, 1, 0.5};
+            second_ = {0, 0.5, 1, 1};
+        }
     }
 
     // False where the pixel sits on a decision boundary and is not compared.
     bool pixel(int column, int row, Rgba& out) const {
-        double u = 1.0;
-        double v = 1.0;
-        if (c_.layout == 2 && c_.mode == 6) {
-            u = 2.0;
-            v = 0.5;
-        } else if (c_.layout == 3 && c_.mode == 6) {
-            u = 2.0;
-        } else if (c_.layout == 3 && c_.mode == 7) {
-            v = 2.0;
-        }
-        const double x = (column + 0.5) / kTargetWidth * u;
-        const double y = (row + 0.5) / kTargetHeight * v;
-
-        Vec2 p{x, y};
-        Vec2 s{0.99 * x * a_, y};
-        Vec2 s0{0.99 * x, y};
-        if (c_.layout == 1) {
-            p = {0.5 * x, y};
-            s = {0.5 * x * a_ + 0.5, y};
-            s0 = {0.5 * x + 0.5, y};
-        } else if (c_.layout == 2) {
-            p = {x, 0.5 * y};
-            s = {x, 0.5 * y * a_ + 0.5};
-            s0 = {x, 0.5 * y + 0.5};
-        }
-
+        const double x = (column + 0.5) / kTargetWidth;
+        const double y = (row + 0.5) / kTargetHeight;
+        const Vec2 t{x, y};
         switch (c_.mode) {
             case 1:
             case 2:
@@ -94,60 +84,77 @@ class Reference {
             case 10:
             case 11: {
                 if (c_.layout == 1 && (c_.mode == 1 || c_.mode == 3)) {
-                    if (std::abs(s.x - 1.0) < 1e-4) {
+                    const double sx = 0.5 * x * a_ + 0.5;
+                    if (std::abs(sx - 1.0) < 1e-4) {
                         return false;
                     }
-                    if (s.x > 1.0) {
+                    if (sx > 1.0) {
                         out = {0, 0, 0, 0};
                         return true;
                     }
                 }
-                bool leftIsFirst = !c_.swap;
-                if (c_.layout == 1 && c_.mode == 2) {
-                    leftIsFirst = !leftIsFirst;
-                }
-                const Rgba l = frame(leftIsFirst ? p : s);
-                const Rgba r = frame(leftIsFirst ? s : p);
-                out = anaglyph(l, r);
+                const Rgba p = first(t);
+                const Rgba s = second(t, a_);
+                out = c_.swap ? anaglyph(s, p) : anaglyph(p, s);
                 return true;
             }
             case 4:
             case 5:
                 if (c_.layout == 3) {
-                    out = stretched(frame({x, y}));
+                    out = frame({x, y}, kWhole);
                 } else {
-                    const bool first = (c_.mode == 4) != c_.swap;
-                    out = opaque(frame(first ? p : s0));
+                    const bool firstView = (c_.mode == 4) != c_.swap;
+                    out = firstView ? first(t) : second(t, 1.0);
                 }
                 return true;
-            case 7:
-                out = c_.layout == 1 ? opaque(frame({0.5 * x, 2.0 * y})) : stretched(frame({x, y}));
+            case 6:
+            case 7: {
+                // The output half and the coordinate within it.
+                const bool later = c_.mode == 6 ? x >= 0.5 : y >= 0.5;
+                const Vec2 within = c_.mode == 6 ? Vec2{later ? 2 * x - 1 : 2 * x, y}
+                                                 : Vec2{x, later ? 2 * y - 1 : 2 * y};
+                if (c_.layout == 3) {
+                    out = frame(within, kWhole);
+                } else {
+                    out = later != c_.swap ? second(within, 1.0) : first(within);
+                }
                 return true;
+            }
             case 12: {
                 const bool firstRow = std::fmod(kTargetHeight / 2.0 * y, 1.0) > 0.5;
-                out = frame(firstRow != c_.swap ? p : s0);
+                out = firstRow != c_.swap ? first(t) : second(t, 1.0);
                 return true;
             }
             default:
-                out = stretched(frame({x, y}));
+                out = frame({x, y}, kWhole);
                 return true;
         }
     }
 
   private:
-    // The frame as the programs see it: video range.
-    Rgba frame(Vec2 at) const {
-        const Rgba t = image_.sample(at.x, at.y);
-        auto video = [](double c) { return (16.0 + 219.0 * c / 255.0) / 255.0; };
-        return {video(t.r), video(t.g), video(t.b), 1.0};
+    // The frame as the programs see it: full range, read within `part`.
+    Rgba frame(Vec2 at, const Part& part) const {
+        const Rgba t = image_.sampleWithin(at.x, at.y, part);
+        return {t.r / 255.0, t.g / 255.0, t.b / 255.0, 1.0};
     }
-    static Rgba stretched(const Rgba& t) {
-        auto full = [](double c) { return (c - 16.0 / 255.0) * 255.0 / 219.0; };
-        return {full(t.r), full(t.g), full(t.b), full(t.a)};
+    // P and S (with the eye factor `a`) at the output coordinate t.
+    Rgba first(Vec2 t) const {
+        if (c_.layout == 1) {
+            return frame({0.5 * t.x, t.y}, first_);
+        }
+        if (c_.layout == 2) {
+            return frame({t.x, 0.5 * t.y}, first_);
+        }
+        return frame(t, kWhole);
     }
-    static Rgba opaque(Rgba t) {
-        t.a = 1.0;
-        return t;
+    Rgba second(Vec2 t, double a) const {
+        if (c_.layout == 1) {
+            return frame({0.5 * t.x * a + 0.5, t.y}, second_);
+        }
+        if (c_.layout == 2) {
+            return frame({t.x, 0.5 * t.y * a + 0.5}, second_);
+        }
+        return frame({0.99 * t.x * a, t.y}, kWhole);
     }
     Rgba anaglyph(const Rgba& l, const Rgba& r) const {
         auto luma = [](const Rgba& t) { return 0.299 * t.r + 0.587 * t.g + 0.114 * t.b; };
@@ -178,6 +185,8 @@ class Reference {
     const SourceImage& image_;
     Case c_;
     double a_;
+    Part first_ = kWhole;
+    Part second_ = kWhole;
 };
 
 // Differences beyond the tolerance, described, at most a few.
@@ -209,9 +218,9 @@ std::string compare(const std::vector<uint8_t>& pixels, const Reference& referen
 
 class ViewModeTest : public GlTest, public ::testing::WithParamInterface<Case> {};
 
-// The mode is chosen first and the swap value sent afterwards, so the extents
-// of modes 6 and 7 must survive the swap toggle; the eye factor comes last
-// and changes the current mode's uniform.
+// The mode is chosen first and the swap value sent afterwards, so the swap
+// must reach every mode's program; the eye factor comes last and changes the
+// current mode's uniform.
 TEST_P(ViewModeTest, MatchesFormulas) {
     const Case c = GetParam();
     const SourceImage image = quadrantFrame();
@@ -222,9 +231,9 @@ TEST_P(ViewModeTest, MatchesFormulas) {
     CPlaneScene scene;
     scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
     ASSERT_EQ(scene.Setup(device_, FrameFormat::Rgbx), CPlaneScene::Status::Ok);
-    scene.SelectView(c.mode);
-    scene.SelectView(c.swap ? CPlaneScene::kSwapOn : CPlaneScene::kSwapOff);
-    scene.SelectView(c.eyeValue);
+    select(scene, c.mode);
+    select(scene, c.swap ? NERLA_VIEW_SWAP_ON : NERLA_VIEW_SWAP_OFF);
+    select(scene, c.eyeValue);
     ASSERT_TRUE(scene.hasProgram());
 
     EXPECT_EQ(compare(draw(scene, frame, out), Reference(image, c)), "");

@@ -41,7 +41,7 @@ int usage() {
                  "  --rate RATE      playback rate, 1.0 normal\n"
                  "  --mode N         view mode 0..12\n"
                  "  --swap           swap the eyes\n"
-                 "  --eye FACTOR     eye factor 0.5..1.5\n"
+                 "  --eye FACTOR     eye factor 0.9..1.5\n"
                  "  --window         show the video in a window of --size (default 1280x720;\n"
                  "                   on a display, layout channels always get one)\n"
                  "  --size WxH       the size the picture is presented at\n"
@@ -263,10 +263,11 @@ bool applyView(VideoOutput& video, int mode, bool swap, double eye) {
         ok = video.setViewValue(mode) && ok;
     }
     if (swap) {
-        ok = video.setViewValue(666) && ok;
+        ok = video.setViewValue(NERLA_VIEW_SWAP_ON) && ok;
     }
     if (eye > 0) {
-        ok = video.setViewValue(static_cast<int>(std::lround(eye * 10000.0))) && ok;
+        ok = video.setViewValue(static_cast<int>(std::lround(eye * NERLA_VIEW_EYE_FACTOR_SCALE))) &&
+             ok;
     }
     if (!ok) {
         std::fprintf(stderr, "nerlaplay: this channel takes no view values\n");
@@ -348,13 +349,14 @@ int main(int argc, char** argv) {
             rate = number;
             ++i;
         } else if (arg == "--mode" && hasValue && parseNumber(argv[i + 1], number) && number >= 0 &&
-                   number <= 12) {
+                   number < NERLA_VIEW_MODE_COUNT) {
             mode = static_cast<int>(number);
             ++i;
         } else if (arg == "--swap") {
             swap = true;
         } else if (arg == "--eye" && hasValue && parseNumber(argv[i + 1], number) &&
-                   number >= 0.5 && number <= 1.5) {
+                   number * NERLA_VIEW_EYE_FACTOR_SCALE >= NERLA_VIEW_EYE_FACTOR_BASE &&
+                   number <= 1.5) {
             eye = number;
             ++i;
         } else if (arg == "--window") {

@@ -18,7 +18,8 @@ class VideoOutput {
 
     // The engine's stereoscopic sink is in the pipeline.
     bool presenterSink() const { return sink_ != nullptr; }
-    // Attribute 5: view mode, 666/667 eye swap, 9000+ eye factor.
+    // NERLA_ATTRIB_VIEW: a view mode, the eye swap or the eye factor
+    // (NERLA_VIEW_* values).
     bool setViewValue(int value);
     bool bindWindow(NerlaWindow window);
     // The size the picture is drawn at (the window's or the offscreen one).

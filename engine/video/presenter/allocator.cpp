@@ -9,6 +9,7 @@
 #include "frame/log.h"
 #include "video/gl/egl_display.h"
 #include "video/gl/gl_device_pool.h"
+#include "video/picture_shape.h"
 #include "video/presenter/device_window.h"
 #include "video/presenter/egl_window_surface.h"
 #include "video/presenter/presenter_thread.h"
@@ -50,32 +51,20 @@ ColorMatrix colorMatrixOf(GstVideoColorMatrix matrix) {
     }
 }
 
-// Width / height of the picture as displayed, for pixels that are not
-// square; 0 otherwise.
+// Width / height of the frame as displayed, its pixel aspect included; 0
+// when the caps give no shape.
 double displayAspectOf(const GstVideoInfo& info) {
-    const int parN = GST_VIDEO_INFO_PAR_N(&info);
-    const int parD = GST_VIDEO_INFO_PAR_D(&info);
+    int parN = GST_VIDEO_INFO_PAR_N(&info);
+    int parD = GST_VIDEO_INFO_PAR_D(&info);
+    if (parN <= 0 || parD <= 0) {
+        parN = parD = 1;
+    }
     const int height = std::abs(GST_VIDEO_INFO_HEIGHT(&info));
-    if (parN <= 0 || parD <= 0 || parN == parD || height == 0) {
+    if (height == 0) {
         return 0.0;
     }
     return static_cast<double>(GST_VIDEO_INFO_WIDTH(&info)) * parN /
            (static_cast<double>(height) * parD);
-}
-
-// The centred part of a `width` x `height` area that a picture of `aspect`
-// takes: the full width unless that is too tall, else the full height.
-std::array<int, 4> fitAspect(int x, int y, int width, int height, double aspect) {
-    if (aspect <= 0.0 || width <= 0 || height <= 0) {
-        return {x, y, width, height};
-    }
-    int fitWidth = width;
-    int fitHeight = static_cast<int>(std::lround(width / aspect));
-    if (fitHeight > height) {
-        fitHeight = height;
-        fitWidth = static_cast<int>(std::lround(height * aspect));
-    }
-    return {x + (width - fitWidth) / 2, y + (height - fitHeight) / 2, fitWidth, fitHeight};
 }
 
 bool deviceGone(EGLint error) {
@@ -124,9 +113,24 @@ bool CAllocator::deviceReady() {
 void CAllocator::Prepare(FrameFormat format) {
     thread_->post([this, format] {
         if (!format_ && device_.gl) {
-            scene_.Setup(device_.gl, format);
+            setUpScene(format);
         }
     });
+}
+
+void CAllocator::setUpScene(FrameFormat format) {
+    const ViewValue view = this->view();
+    scene_.Setup(device_.gl, format, view);
+    showLatestView(view);
+}
+
+void CAllocator::showLatestView(ViewValue shown) {
+    // No lock is held while the scene builds a program (or shows a compile
+    // failure); a value kept meanwhile is handed over after it.
+    for (ViewValue latest = view(); latest != shown; latest = view()) {
+        scene_.SelectView(latest);
+        shown = latest;
+    }
 }
 
 CAllocator::~CAllocator() {
@@ -176,7 +180,7 @@ bool CAllocator::createDevice() {
         return false;
     }
     if (format_) {
-        scene_.Setup(device_.gl, *format_);
+        setUpScene(*format_);
     }
     return true;
 }
@@ -299,7 +303,7 @@ bool CAllocator::InitializeDevice(const GstVideoInfo& info) {
                                   ? ColorRange::Full
                                   : ColorRange::Video);
         if (device_.gl) {
-            scene_.Setup(device_.gl, *format_);
+            setUpScene(*format_);
         }
     });
     GST_DEBUG("presenting %dx%d %s", videoWidth_.load(), videoHeight_.load(),
@@ -406,10 +410,11 @@ void CAllocator::draw(const OffscreenTarget* into) {
         device_.offscreen->bind();
     }
     const auto& [left, top, right, bottom] = outputRect_;
+    const double aspect = pictureAspect(displayAspect_, scene_.sourceLayout(), scene_.viewMode());
     const auto [x, y, w, h] =
         fitAspect(static_cast<int>(left * width), static_cast<int>((1.0f - bottom) * height),
                   static_cast<int>((right - left) * width),
-                  static_cast<int>((bottom - top) * height), displayAspect_);
+                  static_cast<int>((bottom - top) * height), aspect);
     glViewport(x, y, w, h);
     // A view changed since the upload may want the frame paired otherwise.
     // A plain frame under a view that pairs is paired again too, so a kept
@@ -557,10 +562,25 @@ ColorControls CAllocator::colorControls() const {
 }
 
 void CAllocator::SelectView(int value) {
+    ViewValue view;
+    {
+        std::lock_guard lock(viewLock_);
+        if (view_.apply(value) == ViewValue::Part::Ignored) {
+            GST_DEBUG("view value %d ignored", value);
+            return;
+        }
+        view = view_;
+    }
     // On the caller's thread: a program is built in the device's side
     // context, an eye factor only changes a uniform; frames go on meanwhile.
-    scene_.SelectView(value);
+    scene_.SelectView(view);
+    showLatestView(view);
     RepaintVideo();
+}
+
+ViewValue CAllocator::view() const {
+    std::lock_guard lock(viewLock_);
+    return view_;
 }
 
 std::optional<CAllocator::Picture> CAllocator::GrabPresented() {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "video/plane_scene.h"
 #include "video/presenter/overlay_layer.h"
 #include "video/presenter/presenter_thread.h"
+#include "video/view_value.h"
 
 namespace nerla {
 
@@ -62,7 +64,7 @@ class CAllocator {
     CAllocator& operator=(const CAllocator&) = delete;
 
     // Streaming thread. New caps: records the size, sets the scene up again
-    // (view mode 0). False for a format the planes cannot carry.
+    // with the kept view. False for a format the planes cannot carry.
     bool InitializeDevice(const GstVideoInfo& info);
     // One frame: uploaded, drawn, presented and kept for repaints. False
     // only for a buffer that cannot be read; a lost device skips frames.
@@ -78,8 +80,8 @@ class CAllocator {
     // The device window becomes a hidden-until-now child of `target`, filling it.
     bool SetVideoClippingWindow(NerlaWindow target);
     // Where the host puts the picture: without a target, the size frames are
-    // drawn at; with one, the picture keeps filling the target (a picture of
-    // non-square pixels keeps its display aspect inside it).
+    // drawn at; with one, the picture keeps filling the target. Either way
+    // the picture keeps its display shape (pictureAspect), with black bars.
     void SetDevicePosition(const NerlaRect& rect);
     // Each output optional; the aspect is always 4:3.
     void GetNativeVideoSize(int32_t* width, int32_t* height, int32_t* aspectX,
@@ -93,8 +95,12 @@ class CAllocator {
     void SetColorControls(const ColorControls& controls);
     ColorControls colorControls() const;
     void SetSourceLayout(SourceLayout layout) { scene_.SetSourceLayout(layout); }
-    // View value (mode, swap, eye factor), then the last frame drawn again.
+    // A view attribute value changes its part of the kept view (mode, swap,
+    // eye factor), which the scene shows from then on, also after new caps
+    // or a new device; then the last frame is drawn again. Values outside
+    // the attribute's sets change nothing.
     void SelectView(int value);
+    ViewValue view() const;
 
     // The presented picture drawn again offscreen at the target's size: RGBA,
     // top row first. Null before the first frame.
@@ -154,6 +160,11 @@ class CAllocator {
     int targetWidth() const;
     int targetHeight() const;
     int32_t repaint();
+    // Sets the scene up on the device with the kept view.
+    void setUpScene(FrameFormat format);
+    // Hands the scene the kept view until the one it was last given, `shown`,
+    // is the latest (values may come from several threads at once).
+    void showLatestView(ViewValue shown);
 
     // Runs `task` on the presenter's thread and waits for it.
     template <typename Task>
@@ -162,6 +173,10 @@ class CAllocator {
     }
 
     CPlaneScene scene_;
+    // The channel's view, given to the scene at every set-up. Never held
+    // while the scene is called.
+    mutable std::mutex viewLock_;
+    ViewValue view_;
     OverlayLayer overlay_;
     // The presenter's thread's own from here.
     std::unique_ptr<X11Connection> connection_;
@@ -177,8 +192,7 @@ class CAllocator {
     int offscreenWidth_ = 1920;
     int offscreenHeight_ = 1080;
     std::array<float, 4> outputRect_ = {0.0f, 0.0f, 1.0f, 1.0f};
-    // Width / height as the stream is displayed; 0 for square pixels, which
-    // take the shape of the area they are drawn in.
+    // Width / height of the frame as displayed (0: the area's shape).
     double displayAspect_ = 0.0;
     ColorControls colorControls_;
     bool hasFrame_ = false;

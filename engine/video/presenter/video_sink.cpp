@@ -10,6 +10,7 @@
 #include "frame/graph_messages.h"
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
+#include "nerla.h"
 #include "video/presenter/allocator.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
@@ -20,6 +21,15 @@
 namespace {
 
 enum { PROP_0, PROP_VIEW_VALUE, PROP_FRAMES };
+
+// clang-format off
+constexpr char kViewValueBlurb[] =
+    "Stereoscopic view value: mode " G_STRINGIFY(NERLA_VIEW_ORIGINAL) ".."
+    G_STRINGIFY(NERLA_VIEW_INTERLACED) ", eye swap on " G_STRINGIFY(NERLA_VIEW_SWAP_ON)
+    " or off " G_STRINGIFY(NERLA_VIEW_SWAP_OFF) ", eye factor x "
+    G_STRINGIFY(NERLA_VIEW_EYE_FACTOR_SCALE) " from " G_STRINGIFY(NERLA_VIEW_EYE_FACTOR_BASE)
+    "; reads the view mode";
+// clang-format on
 
 }  // namespace
 
@@ -67,7 +77,7 @@ static void nerla_video_sink_get_property(GObject* object, guint id, GValue* val
     nerla::CAllocator* presenter = presenterOf(object);
     switch (id) {
         case PROP_VIEW_VALUE:
-            g_value_set_int(value, presenter ? presenter->scene().viewMode() : 0);
+            g_value_set_int(value, presenter ? presenter->view().mode : NERLA_VIEW_ORIGINAL);
             break;
         case PROP_FRAMES:
             g_value_set_uint64(value, presenter ? presenter->framesPresented() : 0);
@@ -155,10 +165,8 @@ static void nerla_video_sink_class_init(NerlaVideoSinkClass* klass) {
     objectClass->finalize = nerla_video_sink_finalize;
     g_object_class_install_property(
         objectClass, PROP_VIEW_VALUE,
-        g_param_spec_int("view-value", "View value",
-                         "Stereoscopic view value: 0..12 mode, 666/667 eye swap, 9000 and above "
-                         "eye factor; reads the view mode",
-                         0, G_MAXINT, 0,
+        g_param_spec_int("view-value", "View value", kViewValueBlurb, 0, G_MAXINT,
+                         NERLA_VIEW_ORIGINAL,
                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     g_object_class_install_property(
         objectClass, PROP_FRAMES,
