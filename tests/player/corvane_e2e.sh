@@ -28,6 +28,21 @@ key ctrl+y; shot 2-right-part $right
 key ctrl+s; shot 3-right-part-swapped $left
 key ctrl+s; shot 4-right-part-unswapped $right
 key ctrl+o; shot 5-red-cyan-monochrome $mono
+# A tall window keeps the picture's shape: black bars above and below it.
+key ctrl+q
+xdotool windowsize "$wid" 400 800
+tall=
+for _ in $(seq 60); do
+  import -window "$wid" "$shots/5a-tall-window.png" 2>/dev/null &&
+    bar=$("$probe" "$shots/5a-tall-window.png" 0.25 0.15 24 24) &&
+    middle=$("$probe" "$shots/5a-tall-window.png" 0.25 0.45 24 24) &&
+    near $bar 0 0 0 && near $middle $left && { tall=1; break; }
+  sleep 0.25
+done
+[ -n "$tall" ] && echo "ok: a tall window shows the picture at its shape, with bars" ||
+  fail "a tall window: ${bar:-nothing} above the picture, ${middle:-nothing} in it (see $shots/5a-tall-window.png)"
+xdotool windowsize "$wid" 854 560
+key ctrl+o
 
 # The launcher entry over the session bus.
 launcher_log="$shots/launcher-entry.log"
