@@ -42,6 +42,8 @@
 
 #include <uchar.h>
 
+#include "nerla_version.h" /* NERLA_VERSION */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -86,8 +88,6 @@ typedef struct NerlaBitmap {
 } NerlaBitmap;
 
 /* ---- Constants -------------------------------------------------------- */
-
-#define NERLA_VERSION 0x10301
 
 #define NERLA_OK 0
 #define NERLA_ERROR_HANDLE 1

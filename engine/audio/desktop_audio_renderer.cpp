@@ -18,18 +18,18 @@
 namespace nerla {
 namespace {
 
-constexpr const char* kLevelName = "Output Level";
-
-// "Audio Renderer": convert, resample, the level stage, then `output`.
-GstElement* makeRendererBin(GstElement* output) {
+// "Audio Renderer": convert, resample, the level stage, then `output`
+// (taken). The level stage comes back in `level`.
+GstElement* makeRendererBin(GstElement* output, GstPtr<GstElement>& level) {
     GstElement* bin = gst_bin_new("Audio Renderer");
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* level =
-        registerOutputLevel() ? gst_element_factory_make(kOutputLevelFactory, kLevelName) : nullptr;
+    GstElement* stage = registerOutputLevel()
+                            ? gst_element_factory_make(kOutputLevelFactory, "Output Level")
+                            : nullptr;
     GstElement* back = gst_element_factory_make("audioconvert", nullptr);
-    if (!convert || !resample || !level || !back || !output) {
-        for (GstElement* e : {convert, resample, level, back, output}) {
+    if (!convert || !resample || !stage || !back || !output) {
+        for (GstElement* e : {convert, resample, stage, back, output}) {
             if (e) {
                 gst_object_unref(gst_object_ref_sink(e));
             }
@@ -37,13 +37,14 @@ GstElement* makeRendererBin(GstElement* output) {
         gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }
-    gst_bin_add_many(GST_BIN(bin), convert, resample, level, back, output, nullptr);
-    if (!gst_element_link_many(convert, resample, level, back, output, nullptr)) {
+    gst_bin_add_many(GST_BIN(bin), convert, resample, stage, back, output, nullptr);
+    if (!gst_element_link_many(convert, resample, stage, back, output, nullptr)) {
         gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }
     GstPtr<GstPad> sink(gst_element_get_static_pad(convert, "sink"));
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink.get()));
+    level = refGst(stage);
     return bin;
 }
 
@@ -70,8 +71,18 @@ bool IDesktopAudioRenderer::AttachToGraph(RendererSite& channel, int32_t choice)
         }
     }
     guardSoundServerClock(output);
-    GstElement* bin = makeRendererBin(output);
-    return bin && branch_.attach(channel.GetGraph(), bin);
+    GstPtr<GstElement> level;
+    GstElement* bin = makeRendererBin(output, level);
+    if (!bin || !branch_.attach(channel.GetGraph(), bin)) {
+        return false;
+    }
+    level_ = std::move(level);
+    return true;
+}
+
+void IDesktopAudioRenderer::Destroy() {
+    level_.reset();
+    branch_.detach();
 }
 
 bool IDesktopAudioRenderer::VerifyConnection(RendererSite& /*channel*/, GstPad* upstream) {
@@ -88,34 +99,24 @@ bool IDesktopAudioRenderer::QueryAudioInfo(NerlaChannelInfo& info) {
     return branch_.sinkPad() && audioInfoFromPad(branch_.sinkPad(), info);
 }
 
-GstElement* IDesktopAudioRenderer::levelStage() const {
-    GstElement* bin = branch_.element();
-    if (!bin) {
-        return nullptr;
-    }
-    GstPtr<GstElement> level(gst_bin_get_by_name(GST_BIN(bin), kLevelName));
-    return level.get();  // the bin keeps it
-}
-
 bool IDesktopAudioRenderer::SetVolume(int32_t volume) {
-    volume_ = std::clamp(volume, 1, 100);
-    GstElement* stage = levelStage();
-    if (!stage) {
+    const VolumeLevel level = volumeLevel(volume);
+    volume_ = level.percent;
+    if (!level_) {
         setError(NERLA_ERROR_NOAUDIO);
         return false;
     }
-    setOutputVolume(stage, volume < 1 ? -10000 : volumeToHundredthsDb(volume_));
+    g_object_set(level_.get(), kOutputLevelVolume, level.hundredthsDb, nullptr);
     return true;
 }
 
 bool IDesktopAudioRenderer::SetPan(int32_t balance) {
-    balance_ = std::clamp(balance, -10000, 10000);
-    GstElement* stage = levelStage();
-    if (!stage) {
+    balance_ = std::clamp(balance, kSilenceHundredthsDb, -kSilenceHundredthsDb);
+    if (!level_) {
         setError(NERLA_ERROR_NOAUDIO);
         return false;
     }
-    setOutputBalance(stage, balance_);
+    g_object_set(level_.get(), kOutputLevelBalance, balance_, nullptr);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/audio_renderer.h"
+#include "frame/gst_ptr.h"
 #include "frame/pipeline_branch.h"
 
 namespace nerla {
@@ -18,18 +19,18 @@ class IDesktopAudioRenderer final : public IAudioRenderer2 {
     bool QueryAudioInfo(NerlaChannelInfo& info) override;
     void Activate() override { branch_.activate(); }
     GstPad* sinkPad() override { return branch_.sinkPad(); }
-    void Destroy() override { branch_.detach(); }
+    void Destroy() override;
 
-    int32_t GetVolume() const override { return static_cast<int32_t>(volume_); }
+    int32_t GetVolume() const override { return volume_; }
     bool SetVolume(int32_t volume) override;
     int32_t GetPan() const override { return balance_; }
     bool SetPan(int32_t balance) override;
 
   private:
-    GstElement* levelStage() const;
-
     PipelineBranch branch_;
-    double volume_ = 100.0;
+    // The bin's "nerlaoutputlevel", from AttachToGraph until Destroy.
+    GstPtr<GstElement> level_;
+    int32_t volume_ = 100;
     int32_t balance_ = 0;
 };
 

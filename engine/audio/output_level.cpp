@@ -6,30 +6,40 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <mutex>
+#include <new>
 #include <vector>
+
+#include "audio/volume_curve.h"
 
 G_BEGIN_DECLS
 #define NERLA_TYPE_OUTPUT_LEVEL (nerla_output_level_get_type())
 G_DECLARE_FINAL_TYPE(NerlaOutputLevel, nerla_output_level, NERLA, OUTPUT_LEVEL, GstAudioFilter)
 G_END_DECLS
 
+namespace {
+
+// The element's C++ members, built in place in the GObject's storage.
+struct LevelState {
+    std::atomic<int32_t> volume{0};   // hundredths of a decibel
+    std::atomic<int32_t> balance{0};  // hundredths of a decibel
+    std::vector<int8_t> sides;        // per channel: -1 left, 1 right, 0 neither; object lock
+};
+
+}  // namespace
+
 struct _NerlaOutputLevel {
     GstAudioFilter parent;
-    std::atomic<int32_t>* volume;   // hundredths of a decibel
-    std::atomic<int32_t>* balance;  // hundredths of a decibel
-    std::vector<int8_t>* sides;     // per channel: -1 left, 1 right, 0 neither
+    LevelState state;
 };
 
 G_DEFINE_TYPE(NerlaOutputLevel, nerla_output_level, GST_TYPE_AUDIO_FILTER)
 
-namespace {
+enum { PROP_0, PROP_VOLUME, PROP_BALANCE, N_PROPERTIES };
 
-float gainOf(int32_t hundredthsDb) {
-    return hundredthsDb <= -10000 ? 0.0f
-                                  : std::pow(10.0f, static_cast<float>(hundredthsDb) / 2000.0f);
-}
+static GParamSpec* properties[N_PROPERTIES];
+
+namespace {
 
 int8_t sideOf(GstAudioChannelPosition position) {
     switch (position) {
@@ -72,7 +82,7 @@ static gboolean nerla_output_level_setup(GstAudioFilter* filter, const GstAudioI
         sides = {-1, 1};
     }
     GST_OBJECT_LOCK(self);
-    *self->sides = std::move(sides);
+    self->state.sides = std::move(sides);
     GST_OBJECT_UNLOCK(self);
     return TRUE;
 }
@@ -80,19 +90,19 @@ static gboolean nerla_output_level_setup(GstAudioFilter* filter, const GstAudioI
 static GstFlowReturn nerla_output_level_transform_ip(GstBaseTransform* transform,
                                                      GstBuffer* buffer) {
     auto* self = NERLA_OUTPUT_LEVEL(transform);
-    const float level = gainOf(self->volume->load());
-    const int32_t balance = self->balance->load();
-    const float left = level * gainOf(std::min(0, -balance));
-    const float right = level * gainOf(std::min(0, balance));
+    const float level = nerla::gainOf(self->state.volume.load());
+    const int32_t balance = self->state.balance.load();
+    const float left = level * nerla::gainOf(std::min(0, -balance));
+    const float right = level * nerla::gainOf(std::min(0, balance));
     if (left == 1.0f && right == 1.0f) {
         return GST_FLOW_OK;
     }
     std::array<float, 64> gains;  // GStreamer's channel limit
     GST_OBJECT_LOCK(self);
-    const size_t channels = std::min(self->sides->size(), gains.size());
+    const std::vector<int8_t>& sides = self->state.sides;
+    const size_t channels = std::min(sides.size(), gains.size());
     for (size_t c = 0; c < channels; ++c) {
-        const int8_t side = (*self->sides)[c];
-        gains[c] = side < 0 ? left : (side > 0 ? right : level);
+        gains[c] = sides[c] < 0 ? left : (sides[c] > 0 ? right : level);
     }
     GST_OBJECT_UNLOCK(self);
     if (channels == 0) {
@@ -111,15 +121,59 @@ static GstFlowReturn nerla_output_level_transform_ip(GstBaseTransform* transform
     return GST_FLOW_OK;
 }
 
-static void nerla_output_level_finalize(GObject* object) {
+static void nerla_output_level_set_property(GObject* object, guint id, const GValue* value,
+                                            GParamSpec* pspec) {
     auto* self = NERLA_OUTPUT_LEVEL(object);
-    delete self->volume;
-    delete self->balance;
-    delete self->sides;
+    switch (id) {
+        case PROP_VOLUME:
+            self->state.volume.store(g_value_get_int(value));
+            break;
+        case PROP_BALANCE:
+            self->state.balance.store(g_value_get_int(value));
+            break;
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    }
+}
+
+static void nerla_output_level_get_property(GObject* object, guint id, GValue* value,
+                                            GParamSpec* pspec) {
+    auto* self = NERLA_OUTPUT_LEVEL(object);
+    switch (id) {
+        case PROP_VOLUME:
+            g_value_set_int(value, self->state.volume.load());
+            break;
+        case PROP_BALANCE:
+            g_value_set_int(value, self->state.balance.load());
+            break;
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    }
+}
+
+static void nerla_output_level_finalize(GObject* object) {
+    NERLA_OUTPUT_LEVEL(object)->state.~LevelState();
     G_OBJECT_CLASS(nerla_output_level_parent_class)->finalize(object);
 }
 
 static void nerla_output_level_class_init(NerlaOutputLevelClass* klass) {
+    GObjectClass* object = G_OBJECT_CLASS(klass);
+    object->set_property = nerla_output_level_set_property;
+    object->get_property = nerla_output_level_get_property;
+    object->finalize = nerla_output_level_finalize;
+    // GObject refuses values outside these ranges.
+    const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                GST_PARAM_MUTABLE_PLAYING);
+    properties[PROP_VOLUME] =
+        g_param_spec_int(nerla::kOutputLevelVolume, "Volume",
+                         "Attenuation of the whole signal in hundredths of a decibel",
+                         nerla::kSilenceHundredthsDb, 0, 0, flags);
+    properties[PROP_BALANCE] = g_param_spec_int(
+        nerla::kOutputLevelBalance, "Balance",
+        "Hundredths of a decibel taken off the left side (positive) or the right (negative)",
+        nerla::kSilenceHundredthsDb, -nerla::kSilenceHundredthsDb, 0, flags);
+    g_object_class_install_properties(object, N_PROPERTIES, properties);
+
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Nerla Output Level", "Filter/Effect/Audio",
                                           "Volume and balance of an audio output", "Nerla");
@@ -128,16 +182,12 @@ static void nerla_output_level_class_init(NerlaOutputLevelClass* klass) {
              "rate = (int) [ 1, MAX ], channels = (int) [ 1, MAX ]");
     gst_audio_filter_class_add_pad_templates(GST_AUDIO_FILTER_CLASS(klass), caps);
     gst_caps_unref(caps);
-    G_OBJECT_CLASS(klass)->finalize = nerla_output_level_finalize;
     GST_AUDIO_FILTER_CLASS(klass)->setup = nerla_output_level_setup;
     GST_BASE_TRANSFORM_CLASS(klass)->transform_ip = nerla_output_level_transform_ip;
 }
 
-// The C++ members live outside the GObject's C storage.
 static void nerla_output_level_init(NerlaOutputLevel* self) {
-    self->volume = new std::atomic<int32_t>(0);
-    self->balance = new std::atomic<int32_t>(0);
-    self->sides = new std::vector<int8_t>();
+    new (&self->state) LevelState();
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
 }
 
@@ -151,18 +201,6 @@ bool registerOutputLevel() {
                                           NERLA_TYPE_OUTPUT_LEVEL);
     });
     return registered;
-}
-
-void setOutputVolume(GstElement* stage, int32_t hundredthsDb) {
-    if (stage && NERLA_IS_OUTPUT_LEVEL(stage)) {
-        NERLA_OUTPUT_LEVEL(stage)->volume->store(std::clamp(hundredthsDb, -10000, 0));
-    }
-}
-
-void setOutputBalance(GstElement* stage, int32_t hundredthsDb) {
-    if (stage && NERLA_IS_OUTPUT_LEVEL(stage)) {
-        NERLA_OUTPUT_LEVEL(stage)->balance->store(std::clamp(hundredthsDb, -10000, 10000));
-    }
 }
 
 }  // namespace nerla

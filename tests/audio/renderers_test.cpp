@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/output_level.h"
 #include "audio/volume_curve.h"
+#include "frame/gst_ptr.h"
 #include "nerla.h"
 
 namespace {
@@ -96,14 +98,97 @@ TEST_F(AudioRenderers, TheChoiceAtCreation) {
     }
 }
 
-TEST(VolumeCurve, HundredthsOfADecibel) {
+// The stage named by its factory inside the channel's "Audio Renderer".
+nerla::GstPtr<GstElement> levelStageOf(NerlaHandle channel) {
+    nerla::GstPtr<GstElement> bin(
+        gst_bin_get_by_name(static_cast<GstBin*>(Nerla_GetGraph(channel)), "Audio Renderer"));
+    if (!bin) {
+        return nullptr;
+    }
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(bin.get()));
+    GValue item = G_VALUE_INIT;
+    nerla::GstPtr<GstElement> found;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(e);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), nerla::kOutputLevelFactory) == 0) {
+            found = nerla::refGst(e);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+int32_t intProperty(GstElement* element, const char* name) {
+    gint value = 1;
+    g_object_get(element, name, &value, nullptr);
+    return value;
+}
+
+// Volume and pan reach the renderer's level stage as its properties, through
+// the one curve, and again on the stage of a renderer put in by a device
+// change.
+TEST_F(AudioRenderers, VolumeAndPanAreTheLevelStagesProperties) {
+    const NerlaHandle channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
+    ASSERT_NE(channel, 0u) << Nerla_ErrorGetCode();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "at creation" : "after a device change");
+        const nerla::GstPtr<GstElement> stage = levelStageOf(channel);
+        ASSERT_TRUE(stage);
+        EXPECT_EQ(intProperty(stage.get(), "volume"), 0);
+        EXPECT_EQ(intProperty(stage.get(), "balance"), 0);
+        struct Case {
+            int32_t attribute;
+            float value;
+            const char* property;
+            int32_t hundredths;
+        };
+        for (Case c : {Case{NERLA_ATTRIB_VOLUME, 50, "volume", -752},
+                       Case{NERLA_ATTRIB_VOLUME, 0, "volume", -10000},
+                       Case{NERLA_ATTRIB_VOLUME, 1, "volume", -5000},
+                       Case{NERLA_ATTRIB_VOLUME, 150, "volume", 0},
+                       Case{NERLA_ATTRIB_VOLUME, -20, "volume", -10000},
+                       Case{NERLA_ATTRIB_VOLUME, 99.9f, "volume", -10},
+                       Case{NERLA_ATTRIB_BALANCE, 30, "balance", 3000},
+                       Case{NERLA_ATTRIB_BALANCE, -150, "balance", -10000},
+                       Case{NERLA_ATTRIB_BALANCE, 3e9f, "balance", 10000}}) {
+            SCOPED_TRACE(testing::Message() << c.property << " " << c.value);
+            EXPECT_EQ(Nerla_ChannelSetAttribute(channel, c.attribute, c.value), 1);
+            EXPECT_EQ(intProperty(stage.get(), c.property), c.hundredths);
+        }
+        ASSERT_EQ(Nerla_ChannelSetAudioDevice(channel, -1), 1);
+    }
+    Nerla_StreamFree(channel);
+}
+
+TEST(VolumeCurve, PercentToHundredthsOfADecibelAndGain) {
     struct Case {
-        double percent;
+        int32_t percent;
+        int32_t kept;
         int32_t hundredths;
     };
-    for (Case c :
-         {Case{100, 0}, Case{50, -752}, Case{10, -2500}, Case{1, -5000}, Case{0.5, -10000}}) {
-        EXPECT_EQ(nerla::volumeToHundredthsDb(c.percent), c.hundredths) << c.percent;
+    for (Case c : {Case{100, 100, 0}, Case{99, 99, -10}, Case{50, 50, -752}, Case{20, 20, -1747},
+                   Case{10, 10, -2500}, Case{2, 2, -4247}, Case{1, 1, -5000}, Case{0, 1, -10000},
+                   Case{-20, 1, -10000}, Case{INT32_MIN, 1, -10000}, Case{101, 100, 0},
+                   Case{INT32_MAX, 100, 0}}) {
+        SCOPED_TRACE(c.percent);
+        const nerla::VolumeLevel level = nerla::volumeLevel(c.percent);
+        EXPECT_EQ(level.percent, c.kept);
+        EXPECT_EQ(level.hundredthsDb, c.hundredths);
+    }
+    // Each percent less is quieter; none of 1..100 is silent.
+    for (int32_t p = 2; p <= 100; ++p) {
+        EXPECT_GT(nerla::volumeLevel(p).hundredthsDb, nerla::volumeLevel(p - 1).hundredthsDb) << p;
+    }
+    struct Gain {
+        int32_t hundredths;
+        float gain;
+    };
+    for (Gain g : {Gain{0, 1.0f}, Gain{-2000, 0.1f}, Gain{-600, 0.501187f},
+                   Gain{-9999, 1.00115e-5f}, Gain{-10000, 0.0f}, Gain{-20000, 0.0f}}) {
+        EXPECT_NEAR(nerla::gainOf(g.hundredths), g.gain, g.gain * 1e-4f) << g.hundredths;
     }
 }
 
@@ -117,8 +202,7 @@ std::pair<double, double> levels(int32_t volume, int32_t balance) {
         "appsink name=out sync=false",
         nullptr);
     GstElement* level = gst_bin_get_by_name(GST_BIN(pipeline), "level");
-    nerla::setOutputVolume(level, volume);
-    nerla::setOutputBalance(level, balance);
+    g_object_set(level, "volume", volume, "balance", balance, nullptr);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     double sum[2] = {0, 0};
@@ -148,6 +232,18 @@ double db(double ratio) {
 }
 
 TEST(OutputLevel, AttenuatesByHundredthsOfADecibel) {
+    // The ranges are the properties' own: GObject refuses anything outside.
+    gst_init(nullptr, nullptr);
+    ASSERT_TRUE(nerla::registerOutputLevel());
+    nerla::GstPtr<GstElement> stage(gst_element_factory_make(nerla::kOutputLevelFactory, nullptr));
+    ASSERT_TRUE(stage);
+    for (auto [name, low, high] :
+         {std::tuple{"volume", -10000, 0}, std::tuple{"balance", -10000, 10000}}) {
+        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(stage.get()), name);
+        ASSERT_TRUE(spec && G_IS_PARAM_SPEC_INT(spec)) << name;
+        EXPECT_EQ(G_PARAM_SPEC_INT(spec)->minimum, low) << name;
+        EXPECT_EQ(G_PARAM_SPEC_INT(spec)->maximum, high) << name;
+    }
     const auto [left0, right0] = levels(0, 0);
     ASSERT_GT(left0, 0.1);
     const auto [left, right] = levels(-752, 0);

@@ -2,6 +2,7 @@
 // stateless utilities, through the C interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -66,6 +67,15 @@ TEST(Frame, InitIsIdempotentAndKeepsTheFirstWindow) {
 
 TEST(Frame, VersionIsConstant) {
     EXPECT_EQ(Nerla_GetVersion(), 66305);
+}
+
+// The header's and the library's version are the project's.
+TEST(Frame, VersionIsTheProjects) {
+    unsigned major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(std::sscanf(NERLA_PROJECT_VERSION, "%u.%u.%u", &major, &minor, &patch), 3);
+    const auto expected = static_cast<int32_t>(major << 16 | minor << 8 | patch);
+    EXPECT_EQ(NERLA_VERSION, expected);
+    EXPECT_EQ(Nerla_GetVersion(), expected);
 }
 
 TEST(Frame, ConfigurationOptions) {

@@ -7,12 +7,13 @@ set -euo pipefail
 source_dir=$1 build_dir=$2 fixture=$3 fixture_sbs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/host.sh"
 
 DESTDIR="$work/root" cmake --install "$build_dir" --prefix /usr/local >/dev/null
 prefix="$work/root/usr/local"
-libdir=$(dirname "$(find "$prefix" -name 'libnerla.so.1' | head -1)")
+libdir=$(installed_libdir "$prefix")
 for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/nerla.h" \
+         "$prefix/include/nerla/nerla_version.h" \
          "$prefix/include/nerla/nerla_plugin.h" "$libdir/pkgconfig/nerla.pc" \
          "$libdir/cmake/Nerla/NerlaConfig.cmake" "$prefix/bin/nerlaplay" \
          "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so"; do
@@ -49,23 +50,9 @@ for icon in scalable/apps/corvane.svg 48x48/apps/corvane.png 256x256/apps/corvan
 done
 
 # The host exactly as the README gives it.
-mkdir "$work/host"
-awk '/^## Embedding the engine/ {on=1} on && /^```c$/ {code=1; next} code && /^```$/ {exit} code' \
-  "$source_dir/README.md" > "$work/host/host.c"
-grep -q Nerla_StreamCreateFile "$work/host/host.c" || fail "no example host in the README"
-
-run_host() {  # BINARY: plays the clip and reports a position past the start
-  local out
-  out=$(LD_LIBRARY_PATH="$libdir" "$1" "$fixture") || fail "$1 exited $?"
-  echo "$out"
-  local ms=${out#position }
-  ms=${ms% ms}
-  [ "$ms" -gt 0 ] 2>/dev/null || fail "$1: position did not advance ($out)"
-}
-
-PKG_CONFIG_PATH="$libdir/pkgconfig" cc -Wall -o "$work/host/host-pc" "$work/host/host.c" \
-  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs nerla)
-run_host "$work/host/host-pc"
+readme_host "$source_dir"
+build_host_pkgconfig "$libdir" "$work/host/host.c" "$work/host/host-pc"
+run_host "$libdir" "$work/host/host-pc" "$fixture"
 
 cat > "$work/host/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
@@ -76,7 +63,7 @@ target_link_libraries(host PRIVATE Nerla::nerla)
 CMAKE
 cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/host/build" >/dev/null
-run_host "$work/host/build/host"
+run_host "$libdir" "$work/host/build/host" "$fixture"
 
 # The Debian package of it all.
 (cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/deb" >/dev/null)
