@@ -244,8 +244,11 @@ TEST(OutputLevel, AttenuatesByHundredthsOfADecibel) {
         EXPECT_EQ(G_PARAM_SPEC_INT(spec)->minimum, low) << name;
         EXPECT_EQ(G_PARAM_SPEC_INT(spec)->maximum, high) << name;
     }
+    // Full level passes the signal unchanged: a sine of amplitude 0.5 keeps
+    // its RMS of 0.5 / sqrt(2) on both sides.
     const auto [left0, right0] = levels(0, 0);
-    ASSERT_GT(left0, 0.1);
+    EXPECT_NEAR(left0, 0.5 / std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(right0, 0.5 / std::sqrt(2.0), 1e-3);
     const auto [left, right] = levels(-752, 0);
     EXPECT_NEAR(db(left / left0), -7.52, 0.05);
     EXPECT_NEAR(db(right / right0), -7.52, 0.05);
