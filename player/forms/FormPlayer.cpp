@@ -136,6 +136,8 @@ TFormPlayer::~TFormPlayer() {
     // which was made before it and is destroyed first.
     taskBarButtons_->SetActive(false);
     tabMgr_->SetActive(false);
+    // While this window can still be told that the channel went.
+    core_->StopEngine();
 }
 
 void TFormPlayer::BuildTaskbar(ITaskbarList* taskbar) {

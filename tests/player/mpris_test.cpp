@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 
+#include "QuietViews.h"
 #include "platform/Mpris.h"
 #include "session/MediaSession.h"
 #include "session/PlayerCore.h"
@@ -26,39 +27,6 @@ namespace {
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kLimitMs = 20000;
-
-// The main window's part, which this test does not look at.
-struct NoPlayerView : IPlayerView {
-    NerlaWindow VideoHostWindow() override { return 0; }
-    void ShowLength(int64_t) override {}
-    void SetStreamsEnabled(bool) override {}
-    void SetDvdEnabled(bool) override {}
-    void SetViewModeEnabled(bool) override {}
-    void PlaceVideoHost() override {}
-    void ShowPlaying(bool) override {}
-    void ShrinkToMinimum() override {}
-    void EnterFullScreen() override {}
-    void ShowCannotPlay(const QString&, const QString&) override { cannotPlay = true; }
-    bool cannotPlay = false;
-};
-
-struct NoTransportView : ITransportView {
-    void ShowEmpty() override {}
-    void HideVideoHost() override {}
-    void ShowLength(int64_t) override {}
-    void SetBarValue(int64_t) override {}
-    void ShowPosition(int64_t) override {}
-    void SetPlayButton(int) override {}
-    void SetProgress(TProgressState, int64_t, int64_t) override {}
-    void SetOverlay(const QString&) override {}
-    void ShowError(const QString&) override {}
-    void ClosePlayer() override {}
-};
-
-struct NoPower : IPowerControl {
-    QString PowerOff() override { return {}; }
-    QString Reboot() override { return {}; }
-};
 
 struct Change {
     QString interface;
@@ -99,9 +67,9 @@ class MprisTest : public QObject {
     bool mergeChanges(QVariantMap& merged, const std::function<bool(const QVariantMap&)>& done);
 
     QTemporaryDir dir_;
-    NoPlayerView playerView_;
-    NoTransportView transportView_;
-    NoPower power_;
+    QuietPlayerView playerView_;
+    QuietTransportView transportView_;
+    QuietPower power_;
     QWidget window_;
     TPlayerCore* core_ = nullptr;
     TMpris* mpris_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "QuietViews.h"
 #include "forms/FormVideoWindow.h"
 #include "session/MediaSession.h"
 #include "session/PowerControl.h"
@@ -209,18 +210,7 @@ void TransportTest::playPauseWithNothingOpen() {
 }
 
 void TransportTest::wheelAtTheTopOfTheVolume() {
-    struct NoView : IPlayerView {
-        NerlaWindow VideoHostWindow() override { return 0; }
-        void ShowLength(int64_t) override {}
-        void SetStreamsEnabled(bool) override {}
-        void SetDvdEnabled(bool) override {}
-        void SetViewModeEnabled(bool) override {}
-        void PlaceVideoHost() override {}
-        void ShowPlaying(bool) override {}
-        void ShrinkToMinimum() override {}
-        void EnterFullScreen() override {}
-        void ShowCannotPlay(const QString&, const QString&) override {}
-    } view;
+    QuietPlayerView view;
     TViewControl control;
     TMediaSession session(view, control);
     QStringList overlays;
