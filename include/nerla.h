@@ -27,7 +27,11 @@
  *   an engine thread, so that loop never waits for the pipeline.
  * - NerlaSyncProc of an attribute slide: on the slide's timer thread.
  * - NerlaDSPProc: on the channel's audio streaming thread, once per buffer;
- *   it must not block, and must not free its own channel.
+ *   it must not block, and must not free its own channel. Once
+ *   Nerla_ChannelRemoveDSP returns (from any other thread) the callback is
+ *   not running and will not run again, so its user value may be freed; the
+ *   remover must not hold a lock the callback takes meanwhile, or both wait
+ *   for ever. A callback may remove itself; that removal does not wait.
  * - NerlaMessageProc (Nerla_SetMessageHook): on the thread whose work failed
  *   (the caller's, a streaming or the presenter's thread); a host with a user
  *   interface hands the text over to its own thread.

@@ -5,17 +5,37 @@
 
 namespace nerla {
 
+namespace {
+
+// The DSP entry whose callback this thread is running, if any.
+thread_local const void* runningDsp = nullptr;
+
+}  // namespace
+
 uint32_t AudioEffectChain::addDsp(NerlaDSPProc callback, void* user) {
     if (!callback || format_.empty()) {
         return 0;
     }
     const uint32_t handle = nextDsp_.fetch_add(1);
-    dsps_.pushFront(std::make_shared<DspEntry>(DspEntry{callback, user, handle}));
+    dsps_.pushFront(std::make_shared<DspEntry>(callback, user, handle));
     return handle;
 }
 
 bool AudioEffectChain::removeDsp(uint32_t handle) {
-    return dsps_.remove([handle](const DspEntry& e) { return e.handle == handle; });
+    const std::shared_ptr<DspEntry> entry =
+        dsps_.find([handle](const DspEntry& e) { return e.handle == handle; });
+    if (!entry || !dsps_.remove([&entry](const DspEntry& e) { return &e == entry.get(); })) {
+        return false;
+    }
+    if (runningDsp == entry.get()) {
+        entry->removed = true;  // from inside its own call, which holds the lock
+        return true;
+    }
+    // A call in progress on another thread ends before the removal returns;
+    // after it, the host may free what the callback uses.
+    std::lock_guard calling(entry->calling);
+    entry->removed = true;
+    return true;
 }
 
 uint32_t AudioEffectChain::addEffect(int32_t type, const WaveFormat& current) {
@@ -57,7 +77,13 @@ void AudioEffectChain::flushEffects() {
 void AudioEffectChain::callDsps(const std::vector<std::shared_ptr<DspEntry>>& dsps, void* buffer,
                                 uint32_t length) const {
     for (const auto& dsp : dsps) {
+        std::lock_guard calling(dsp->calling);
+        if (dsp->removed) {
+            continue;
+        }
+        runningDsp = dsp.get();
         dsp->callback(dsp->handle, 0, buffer, length, dsp->user);
+        runningDsp = nullptr;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "audio/base_fx.h"
@@ -44,9 +45,15 @@ class AudioEffectChain {
 
   private:
     struct DspEntry {
-        NerlaDSPProc callback;
-        void* user;
-        uint32_t handle;
+        DspEntry(NerlaDSPProc proc, void* value, uint32_t id)
+            : callback(proc), user(value), handle(id) {}
+        const NerlaDSPProc callback;
+        void* const user;
+        const uint32_t handle;
+        // Held while the callback runs: a removal waits for the call in
+        // progress, and a snapshot taken before the removal skips it after.
+        std::mutex calling;
+        bool removed = false;  // under `calling`
     };
 
     void callDsps(const std::vector<std::shared_ptr<DspEntry>>& dsps, void* buffer,

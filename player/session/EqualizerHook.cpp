@@ -32,11 +32,13 @@ int TEqualizerHook::Volume() const {
 }
 
 void TEqualizerHook::EnableEq(NerlaHandle channel, bool enable) {
+    // Read before the lock: the streaming thread never waits on an engine call.
+    NerlaChannelInfo info{};
+    Nerla_ChannelGetInfo(channel, &info);
     {
         std::lock_guard lock(mutex_);
         equalizer_.Flush();
-        info_ = NerlaChannelInfo{};
-        Nerla_ChannelGetInfo(channel, &info_);
+        info_ = info;
     }
     Nerla_ChannelRemoveDSP(channel, dsp_);
     dsp_ = enable ? Nerla_ChannelSetDSP(channel, &TEqualizerHook::Hook, this) : 0;

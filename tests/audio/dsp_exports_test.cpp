@@ -2,7 +2,13 @@
 // results without a processor or a chain, and unknown handles.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "nerla.h"
 #include "sound_probe.h"
@@ -68,6 +74,104 @@ TEST_F(DspExports, EffectCallsWithoutEffects) {
     EXPECT_EQ(Nerla_SetFXParameters(channel, 324571, record), 0);
     EXPECT_EQ(Nerla_ChannelSetDSP(channel, &nothing, nullptr), 0u);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+}
+
+// A callback held inside a buffer until the test lets it go.
+struct HeldCallback {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    int calls = 0;
+
+    static void NERLA_CALL run(uint32_t, NerlaHandle, void*, uint32_t, void* user) {
+        auto* self = static_cast<HeldCallback*>(user);
+        std::unique_lock hold(self->lock);
+        ++self->calls;
+        self->inside = true;
+        self->changed.notify_all();
+        self->changed.wait(hold, [self] { return self->release; });
+        self->inside = false;
+    }
+};
+
+// A removal from another thread returns only once a call in progress has
+// ended, and no call starts after it: the host may then free the callback's
+// user value.
+TEST_F(DspExports, RemovalWaitsForTheCallInProgress) {
+    const NerlaHandle channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
+    ASSERT_NE(channel, 0u);
+    auto held = std::make_unique<HeldCallback>();
+    const uint32_t dsp = Nerla_ChannelSetDSP(channel, &HeldCallback::run, held.get());
+    ASSERT_NE(dsp, 0u);
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    {
+        std::unique_lock wait(held->lock);
+        ASSERT_TRUE(
+            held->changed.wait_for(wait, std::chrono::seconds(20), [&] { return held->inside; }));
+    }
+    std::atomic<bool> returned{false};
+    bool insideAtReturn = true;
+    int callsAtReturn = 0;
+    std::thread remover([&] {
+        EXPECT_EQ(Nerla_ChannelRemoveDSP(channel, dsp), 1);
+        std::lock_guard look(held->lock);
+        insideAtReturn = held->inside;
+        callsAtReturn = held->calls;
+        returned = true;
+    });
+    // The callback stays inside for a while; a removal that did not wait
+    // returns meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!returned && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        std::lock_guard let(held->lock);
+        held->release = true;
+        held->changed.notify_all();
+    }
+    remover.join();
+    EXPECT_FALSE(insideAtReturn);
+    Nerla_StreamFree(channel);
+    EXPECT_EQ(held->calls, callsAtReturn);  // none after the removal
+}
+
+struct SelfRemoving {
+    NerlaHandle channel = 0;
+    uint32_t dsp = 0;
+    std::atomic<int> removed{-1};
+    std::atomic<int> calls{0};
+
+    static void NERLA_CALL run(uint32_t, NerlaHandle, void*, uint32_t, void* user) {
+        auto* self = static_cast<SelfRemoving*>(user);
+        if (self->calls.fetch_add(1) == 0) {
+            self->removed = Nerla_ChannelRemoveDSP(self->channel, self->dsp);
+        }
+    }
+};
+
+TEST_F(DspExports, ACallbackRemovesItselfWithoutWaitingOnItself) {
+    SelfRemoving self;
+    self.channel = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
+    ASSERT_NE(self.channel, 0u);
+    self.dsp = Nerla_ChannelSetDSP(self.channel, &SelfRemoving::run, &self);
+    ASSERT_NE(self.dsp, 0u);
+    ASSERT_EQ(Nerla_ChannelPlay(self.channel), 1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (self.removed < 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(self.removed, 1);
+    // It plays on, without the callback.
+    const double now = Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS);
+    while (Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS) <= now + 200 &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS), now + 200);
+    EXPECT_EQ(self.calls, 1);
+    Nerla_StreamFree(self.channel);
 }
 
 TEST_F(DspExports, ChannelsWithoutAudio) {
