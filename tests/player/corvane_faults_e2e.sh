@@ -245,5 +245,32 @@ schemes=$(mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 Suppo
   fail "schemes: $schemes"
 stop
 
+# A playlist from the command line, moved through over MPRIS; kept at the end.
+list="$shots/two.pl3"
+printf '[Default]\r\nFiles=2\r\nFile0=%s\r\nType0=1\r\nFile1=%s\r\nType1=0\r\n\r\n' \
+  "$fixtures/sbs-solid.mp4" "$fixtures/2d.mp4" >"$list"
+rm -f "$XDG_CONFIG_HOME/corvane/Playlist.pl3"
+start "$list"
+wait_property Metadata "sbs-solid.mp4" || fail "the playlist's first entry did not play"
+property CanGoNext | grep -q true && property CanGoPrevious | grep -q false &&
+  echo "ok: at the first entry CanGoNext, not CanGoPrevious" ||
+  fail "at the first entry: $(property CanGoNext) $(property CanGoPrevious)"
+ctl next
+wait_property Metadata "2d.mp4" && echo "ok: Next played the second entry" ||
+  fail "Next left $(ctl metadata xesam:url)"
+wait_property CanGoNext false && property CanGoPrevious | grep -q true &&
+  echo "ok: at the last entry CanGoPrevious, not CanGoNext" ||
+  fail "at the last entry: $(property CanGoNext) $(property CanGoPrevious)"
+ctl previous
+wait_property Metadata "sbs-solid.mp4" && echo "ok: Previous went back" || fail "Previous left $(ctl metadata xesam:url)"
+stop
+kept="$XDG_CONFIG_HOME/corvane/Playlist.pl3"
+[ "$(grep -c '^File[01]=' "$kept" 2>/dev/null)" = 2 ] && grep -q $'^Files=2\r$' "$kept" &&
+  echo "ok: the playlist was kept at the end" || fail "kept playlist: $(cat -A "$kept" 2>&1 | head -3)"
+start
+wait_property CanGoNext true && echo "ok: the kept playlist was loaded at start" ||
+  fail "no kept playlist at start: $(property CanGoNext)"
+stop
+
 [ "$failures" -eq 0 ] && echo "all passed; screenshots in $shots"
 exit $((failures > 0))
