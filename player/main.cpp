@@ -20,6 +20,7 @@
 #include "session/Playlist.h"
 #include "session/unitLanguage.h"
 #include "session/unitSettings.h"
+#include "widgets/FormMagnet.h"
 #include "widgets/StyleSheet.h"
 
 namespace {
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     }
     auto effects =
         std::make_unique<TForm9>(player.get(), [main] { return main->session().channel(); });
+    // Both snap; the main window's magnet carries them along.
+    new TFormMagnet(playlist.get(), false);
+    new TFormMagnet(effects.get(), false);
     auto colours =
         std::make_unique<TForm11>(player.get(), [main] { return main->session().channel(); });
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());

@@ -250,6 +250,7 @@ list="$shots/two.pl3"
 printf '[Default]\r\nFiles=2\r\nFile0=%s\r\nType0=1\r\nFile1=%s\r\nType1=0\r\n\r\n' \
   "$fixtures/sbs-solid.mp4" "$fixtures/2d.mp4" >"$list"
 rm -f "$XDG_CONFIG_HOME/corvane/Playlist.pl3"
+settings 0 1
 printf 'SavePlaylist=1\nLoadPlaylist=1\n' >>"$XDG_CONFIG_HOME/corvane/zuvide.ini"
 start "$list"
 wait_property Metadata "sbs-solid.mp4" || fail "the playlist's first entry did not play"

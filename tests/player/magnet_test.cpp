@@ -1,7 +1,10 @@
 // Window snapping rules over rectangles.
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
 
 #include "session/MagnetRules.h"
+#include "widgets/FormMagnet.h"
 
 using namespace corvane;
 
@@ -15,6 +18,7 @@ class MagnetTest : public QObject {
     void gluesAlignedEdges_data();
     void gluesAlignedEdges();
     void dragStepFollowsThePointer();
+    void windowsSnapAndGlueWhileDragged();
 };
 
 namespace {
@@ -103,6 +107,50 @@ void MagnetTest::dragStepFollowsThePointer() {
     // Near the work area's top only.
     QCOMPARE(dragStep(main, QPoint(250, 28), QPoint(50, 20), others, kWorkArea, 20, 15, false),
              QRect(200, 0, 640, 400));
+}
+
+void MagnetTest::windowsSnapAndGlueWhileDragged() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    QWidget playlist;
+    main.setGeometry(area.x() + 100, area.y() + 100, 300, 200);
+    playlist.setGeometry(area.x() + 500, area.y() + 150, 150, 200);
+    auto* mainMagnet = new TFormMagnet(&main, true);
+    auto* playlistMagnet = new TFormMagnet(&playlist, false);
+    main.show();
+    playlist.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&playlist));
+
+    // Frame rectangles: a window manager's frame counts.
+    const auto frame = [](const QWidget& w) { return w.frameGeometry(); };
+    const QRect mainAt = frame(main);
+    const int mainRight = mainAt.x() + mainAt.width();
+
+    // The playlist, pressed at an empty spot, dragged so that its left edge
+    // is 19 pixels right of the main window's right edge: it snaps there.
+    const QPoint spot(10, 10);
+    const QPoint grab = playlist.mapToGlobal(spot) - frame(playlist).topLeft();
+    QTest::mousePress(&playlist, Qt::LeftButton, {}, spot);
+    QVERIFY(playlistMagnet->dragging());
+    playlistMagnet->DragTo(QPoint(mainRight + 19, mainAt.y() + 60) + grab);
+    QCOMPARE(frame(playlist).topLeft(), QPoint(mainRight, mainAt.y() + 60));
+    playlistMagnet->EndDrag();
+    QVERIFY(!playlistMagnet->dragging());
+
+    // The main window dragged 40 pixels right and 30 down carries it along.
+    mainMagnet->BeginDrag(mainAt.topLeft() + QPoint(50, 50));
+    mainMagnet->DragTo(mainAt.topLeft() + QPoint(90, 80));
+    mainMagnet->EndDrag();
+    QCOMPARE(frame(main).topLeft(), mainAt.topLeft() + QPoint(40, 30));
+    QCOMPARE(frame(playlist).topLeft(), QPoint(mainRight + 40, mainAt.y() + 90));
+
+    // Dragged to 10 pixels below the work area's top, it goes to the top.
+    const QRect before = frame(main);
+    mainMagnet->BeginDrag(before.topLeft());
+    mainMagnet->DragTo(QPoint(before.x(), area.y() + 10));
+    mainMagnet->EndDrag();
+    QCOMPARE(frame(main).top(), area.y());
+    QCOMPARE(frame(playlist).top(), area.y() + 60);
 }
 
 QTEST_MAIN(MagnetTest)
