@@ -6,7 +6,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -118,7 +118,8 @@ TForm8::TForm8(QWidget* parent, TPlaylist& playlist, PlayProc play, AskLayoutPro
     };
     auto* menuBar = new QMenuBar(this);
     QMenu* file = menuBar->addMenu(QStringLiteral("File"));
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QGridLayout;
+    int buttonCount = 0;
     for (const Command& command : table) {
         auto* action = new QAction(QString::fromLatin1(command.caption), this);
         connect(action, &QAction::triggered, this, command.run);
@@ -128,7 +129,8 @@ TForm8::TForm8(QWidget* parent, TPlaylist& playlist, PlayProc play, AskLayoutPro
             auto* button = new QPushButton(action->text(), this);
             connect(button, &QPushButton::clicked, action, &QAction::trigger);
             connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
-            buttons->addWidget(button);
+            buttons->addWidget(button, buttonCount / 3, buttonCount % 3);
+            ++buttonCount;
         }
     }
     auto* layout = new QVBoxLayout(this);

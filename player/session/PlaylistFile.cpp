@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringView>
 #include <algorithm>
 
@@ -100,7 +101,10 @@ PlaylistRead readPlaylist(const QString& path) {
                            .arg(QDir::toNativeSeparators(path), file.errorString());
         return result;
     }
-    const DefaultSection keys = defaultSection(QString::fromUtf8(file.readAll()));
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(file.readAll());
+    result.exact = !decoder.hasError();
+    const DefaultSection keys = defaultSection(text);
     const int count = integerOr(keys.files.value_or(QString()), -1);
     if (count > kMaximumPlaylistEntries) {
         result.error = QStringLiteral(
@@ -161,7 +165,7 @@ QString writePlaylistFile(const QString& path, const QList<PlaylistEntry>& entri
 
 PlaylistRead loadPlaylistFile(const QString& path) {
     PlaylistRead result = readPlaylist(path);
-    if (result.error.isEmpty() && !result.entries.isEmpty()) {
+    if (result.error.isEmpty() && result.exact && !result.entries.isEmpty()) {
         // Normalised as it was read; a refused write leaves the file as it is.
         if (playlistText(result.entries) != [&path] {
                 QFile file(path);

@@ -24,6 +24,9 @@ inline constexpr int kMaximumPlaylistEntries = 1'000'000;
 struct PlaylistRead {
     QList<PlaylistEntry> entries;
     QString error;  // empty when read (a file without entries is no error)
+    // False when the file is not valid UTF-8: its text was read with
+    // replacement characters and is not written back.
+    bool exact = true;
 };
 
 // The entries, in order; nothing without a positive "Files".

@@ -208,6 +208,15 @@ void PlaylistTest::hostileFiles() {
     QCOMPARE(playlist.Load(path), QString());
     QCOMPARE(playlist.count(), 1);
 
+    // A name in another encoding: read, but the file is not rewritten with
+    // replacement characters.
+    const QByteArray latin1 = "[Default]\r\nFiles=1\r\nFile0=/caf\xe9.avi\r\n";
+    writeBytes(path, latin1);
+    QCOMPARE(playlist.Load(path), QString());
+    QCOMPARE(playlist.count(), 2);
+    QCOMPARE(bytesOf(path), latin1);
+    playlist.RemoveAt(1);
+
     // A missing file says so.
     QVERIFY(!playlist.Load(dir.filePath(QStringLiteral("missing.pl3"))).isEmpty());
 
@@ -218,7 +227,7 @@ void PlaylistTest::hostileFiles() {
     QCOMPARE(playlist.count(), 2);
     QVERIFY(playlist.AppendFiles({QStringLiteral("/z\n.avi")}, 0).size() == 1);
     QVERIFY(!writePlaylistFile(path, {{evil, 0}}).isEmpty());
-    QCOMPARE(bytesOf(path), junk);
+    QCOMPARE(bytesOf(path), latin1);
 }
 
 void PlaylistTest::loadingWritesBackNormalised() {
