@@ -57,13 +57,30 @@ class TPlaylistDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+TForm8::Dialogs TForm8::Dialogs::Standard() {
+    Dialogs dialogs;
+    dialogs.openFiles = [](QWidget* parent) { return QFileDialog::getOpenFileNames(parent); };
+    dialogs.openFile = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent); };
+    dialogs.folder = [](QWidget* parent) {
+        return QFileDialog::getExistingDirectory(parent, QString(), QDir::homePath());
+    };
+    dialogs.saveFile = [](QWidget* parent, const QString& title, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    };
+    dialogs.showError = [](QWidget* parent, const QString& text) {
+        QMessageBox::warning(parent, parent->windowTitle(), text);
+    };
+    return dialogs;
+}
+
 TForm8::TForm8(QWidget* parent, TPlaylist& playlist, PlayProc play, AskLayoutProc askLayout,
-               FolderTypeProc folderType)
+               FolderTypeProc folderType, Dialogs dialogs)
     : QWidget(parent, Qt::Window),
       playlist_(playlist),
       play_(std::move(play)),
       askLayout_(std::move(askLayout)),
       folderType_(std::move(folderType)),
+      dialogs_(std::move(dialogs)),
       list_(new QListView(this)),
       search_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("Form8"));
@@ -157,7 +174,7 @@ QAction* TForm8::Command(const QString& caption) const {
 void TForm8::LoadPlaylistFile(const QString& path) {
     const QString error = playlist_.Load(path);
     if (!error.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), error);
+        dialogs_.showError(this, error);
     }
 }
 
@@ -188,13 +205,13 @@ void TForm8::AddFiles() {
     if (!layout) {
         return;
     }
-    const QStringList names = QFileDialog::getOpenFileNames(this);
+    const QStringList names = dialogs_.openFiles(this);
     ResetSearch();
     ShowRefused(playlist_.AppendFiles(names, corvane::entryTypeOfLayout(*layout)));
 }
 
 void TForm8::AddFolderClick() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QString(), QDir::homePath());
+    const QString folder = dialogs_.folder(this);
     if (!folder.isEmpty()) {
         AddFolder(folder);
     }
@@ -253,22 +270,22 @@ void TForm8::RemoveAll() {
 }
 
 void TForm8::OpenPlaylist() {
-    const QString name = QFileDialog::getOpenFileName(this);
+    const QString name = dialogs_.openFile(this);
     if (!name.isEmpty()) {
         LoadPlaylistFile(name);
     }
 }
 
 void TForm8::SavePlaylist() {
-    const QString name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Select the path to save the playlist..."), QString(),
-        QStringLiteral("Tavvo-Player Playlist (*.spl)"));
+    const QString name =
+        dialogs_.saveFile(this, QStringLiteral("Select the path to save the playlist..."),
+                          QStringLiteral("Tavvo-Player Playlist (*.spl)"));
     if (name.isEmpty()) {
         return;
     }
     const QString error = playlist_.Save(corvane::withPlaylistExtension(name));
     if (!error.isEmpty()) {
-        QMessageBox::critical(this, windowTitle(), error);
+        dialogs_.showError(this, error);
     }
 }
 
@@ -295,10 +312,10 @@ void TForm8::ShowRefused(const QStringList& refused) {
     for (const QString& name : refused) {
         shown << name.simplified();
     }
-    QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("A name with a line break cannot be kept in a playlist; "
-                                        "not added:\n%1")
-                             .arg(shown.join(QLatin1Char('\n'))));
+    dialogs_.showError(this,
+                       QStringLiteral("A name with a line break cannot be kept in a playlist; "
+                                      "not added:\n%1")
+                           .arg(shown.join(QLatin1Char('\n'))));
 }
 
 void TForm8::dragEnterEvent(QDragEnterEvent* event) {

@@ -26,8 +26,18 @@ class TForm8 : public QWidget {
     // The type of entries "Add Folder" appends (the preferences' list).
     using FolderTypeProc = std::function<int()>;
 
+    // The file dialogs and messages the commands use (tests give their own).
+    struct Dialogs {
+        std::function<QStringList(QWidget*)> openFiles;
+        std::function<QString(QWidget*)> openFile;
+        std::function<QString(QWidget*)> folder;  // empty when cancelled
+        std::function<QString(QWidget*, const QString& title, const QString& filter)> saveFile;
+        std::function<void(QWidget*, const QString& text)> showError;
+        static Dialogs Standard();
+    };
+
     TForm8(QWidget* parent, TPlaylist& playlist, PlayProc play, AskLayoutProc askLayout,
-           FolderTypeProc folderType);
+           FolderTypeProc folderType, Dialogs dialogs = Dialogs::Standard());
     ~TForm8() override;
 
     // Appends a playlist file's entries; a refused file is shown.
@@ -71,6 +81,7 @@ class TForm8 : public QWidget {
     PlayProc play_;
     AskLayoutProc askLayout_;
     FolderTypeProc folderType_;
+    Dialogs dialogs_;
     QListView* list_;
     QLineEdit* search_;
     QList<QAction*> commands_;

@@ -149,8 +149,8 @@ QString writePlaylistFile(const QString& path, const QList<PlaylistEntry>& entri
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return QStringLiteral("Cannot make the folder \"%1\".")
-            .arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("Cannot write the playlist \"%1\": its folder cannot be made.")
+            .arg(QDir::toNativeSeparators(path));
     }
     QSaveFile file(path);
     const QByteArray text = playlistText(entries);

@@ -128,6 +128,7 @@ class PlaylistTest : public QObject {
     void windowDropsAndRemoves();
     void windowDrawsThePlayingEntryRed();
     void windowAddsAFolder();
+    void windowCommandsThroughTheirDialogs();
 };
 
 void PlaylistTest::writesExactlyTheseLines() {
@@ -655,6 +656,78 @@ void PlaylistTest::windowAddsAFolder() {
     QCOMPARE(playlist.at(2).path, dir.filePath(QStringLiteral("a/one.mkv")));
     QCOMPARE(playlist.itemsType(), (QStringList{"0", "1", "1"}));
     QVERIFY(!window.addingFolder());
+}
+
+void PlaylistTest::windowCommandsThroughTheirDialogs() {
+    QTemporaryDir dir;
+    TPlaylist playlist;
+    QStringList asked;  // the dialogs, in the order they were shown
+    QStringList errors;
+    std::optional<uint32_t> layout;
+    QStringList files{QStringLiteral("/f/a.mkv"), QStringLiteral("/f/b.avi")};
+    QString saveAs;
+    TForm8::Dialogs dialogs;
+    dialogs.openFiles = [&](QWidget*) {
+        asked << QStringLiteral("files");
+        return files;
+    };
+    dialogs.openFile = [&](QWidget*) {
+        asked << QStringLiteral("open");
+        return dir.filePath(QStringLiteral("saved.spl"));
+    };
+    dialogs.folder = [&](QWidget*) {
+        asked << QStringLiteral("folder");
+        return QString();  // cancelled
+    };
+    dialogs.saveFile = [&](QWidget*, const QString& title, const QString& filter) {
+        asked << title + QLatin1Char('|') + filter;
+        return saveAs;
+    };
+    dialogs.showError = [&](QWidget*, const QString& text) { errors << text; };
+    TForm8 window(
+        nullptr, playlist, [](int) { return true; },
+        [&] {
+            asked << QStringLiteral("layout");
+            return layout;
+        },
+        [] { return 0; }, dialogs);
+
+    // "Add Files" asks the layout first; closed without its button, no files.
+    window.Command(QStringLiteral("Add Files"))->trigger();
+    QCOMPARE(asked, QStringList{"layout"});
+    layout = kLayoutSideBySide;
+    window.Command(QStringLiteral("Add Files"))->trigger();
+    QCOMPARE(asked, (QStringList{"layout", "layout", "files"}));
+    QCOMPARE(playlist.itemsType(), (QStringList{"1", "1"}));
+
+    // A cancelled folder picker adds nothing.
+    window.Command(QStringLiteral("Add Folder"))->trigger();
+    QVERIFY(!window.addingFolder());
+    QCOMPARE(playlist.count(), 2);
+
+    // "Save Playlist": ".spl" added when missing, then opened back (doubling).
+    asked.clear();
+    saveAs = dir.filePath(QStringLiteral("saved"));
+    window.Command(QStringLiteral("Save Playlist"))->trigger();
+    QCOMPARE(asked, QStringList{"Select the path to save the playlist...|Tavvo-Player Playlist "
+                                "(*.spl)"});
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("saved.spl"))));
+    window.Command(QStringLiteral("Open Playlist"))->trigger();
+    QCOMPARE(playlist.count(), 4);
+    QVERIFY(errors.isEmpty());
+
+    // A save the file system refuses is shown; the list stays as it was.
+    saveAs = dir.filePath(QStringLiteral("saved.spl/inside"));
+    window.Command(QStringLiteral("Save Playlist"))->trigger();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("inside.spl")), qPrintable(errors.first()));
+    QCOMPARE(playlist.count(), 4);
+
+    // Names with a line break are refused and said so.
+    files = QStringList{QStringLiteral("/f/c.mkv"), QStringLiteral("/f/x\n.mkv")};
+    window.Command(QStringLiteral("Add Files"))->trigger();
+    QCOMPARE(playlist.count(), 5);
+    QCOMPARE(errors.size(), 2);
 }
 
 QTEST_MAIN(PlaylistTest)
