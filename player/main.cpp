@@ -1,5 +1,6 @@
 // Corvane: start-up, the message loop and the end.
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
 #include <cstdio>
@@ -16,8 +17,10 @@
 #include "platform/SingleInstance.h"
 #include "platform/XcbPlatform.h"
 #include "session/CommandLine.h"
+#include "session/Playlist.h"
 #include "session/unitLanguage.h"
 #include "session/unitSettings.h"
+#include "widgets/FormMagnet.h"
 #include "widgets/StyleSheet.h"
 
 namespace {
@@ -74,20 +77,24 @@ int main(int argc, char** argv) {
     auto preferences = std::make_unique<TPreferences>(player.get());
     player->session().SetPreferences(&preferences->state());
     TFormPlayer* main = player.get();
-    auto askLayout = [main] {
+    auto askLayout = [main]() -> std::optional<uint32_t> {
         TForm7 dialog(main);
         dialog.exec();
-        return dialog.layout();
+        return dialog.opened() ? std::optional<uint32_t>(dialog.layout()) : std::nullopt;
     };
+    TPlaylist& entries = player->core().playlist();
+    player->core().SetLayoutAsker(askLayout);
     auto playlist = std::make_unique<TForm8>(
-        player.get(),
-        [main](const QString& name, uint32_t layout) { return main->OpenFile(name, layout); },
-        askLayout);
+        player.get(), entries, [main](int index) { return main->core().PlayEntry(index); },
+        askLayout, [&preferences] { return preferences->state().PlaylistItems - 1; });
     if (line.action == corvane::CommandLine::Action::Playlist) {
         playlist->LoadPlaylistFile(line.path);
     }
     auto effects =
         std::make_unique<TForm9>(player.get(), [main] { return main->session().channel(); });
+    // Both snap; the main window's magnet carries them along.
+    new TFormMagnet(playlist.get(), false);
+    new TFormMagnet(effects.get(), false);
     auto colours =
         std::make_unique<TForm11>(player.get(), [main] { return main->session().channel(); });
     auto fullScreen = std::make_unique<TVideoWindow>(player.get());
@@ -106,16 +113,19 @@ int main(int argc, char** argv) {
     // The equaliser follows the user from film to film.
     QObject::connect(&player->session(), &TMediaSession::followedUp, effects.get(),
                      &TForm9::ChannelOpened);
-    player->transport().SetPlaylistStarter([&playlist] { return playlist->PlayEntry(0); });
 
     settings.LoadMainSettings(player->core());
     settings.LoadSettings(preferences->state(), &preferences->handlers());
     language.LoadDefault();
+    if (line.action == corvane::CommandLine::Action::None && preferences->state().LoadPlaylist &&
+        QFileInfo::exists(TPlaylist::KeptPath())) {
+        playlist->LoadPlaylistFile(TPlaylist::KeptPath());
+    }
 
     if (line.action == corvane::CommandLine::Action::Open) {
         player->OpenFile(line.path, line.layout);
     } else if (line.action == corvane::CommandLine::Action::Playlist) {
-        playlist->PlayEntry(0);
+        player->core().PlayEntry(0);
     }
     player->show();
     const int result = application.exec();
@@ -125,6 +135,10 @@ int main(int argc, char** argv) {
     colours.reset();
     effects.reset();
     playlist.reset();
+    const QString kept = entries.Keep(TPlaylist::KeptPath(), preferences->state().SavePlaylist);
+    if (!kept.isEmpty()) {
+        QMessageBox::critical(nullptr, language.errorCaption, kept);
+    }
     try {
         settings.SaveSettings(preferences->state());
     } catch (const ESettingsWriteError& error) {

@@ -44,6 +44,7 @@
 #include "session/ProductPages.h"
 #include "session/TimeText.h"
 #include "session/unitLanguage.h"
+#include "widgets/FormMagnet.h"
 #include "widgets/PlumoButton.h"
 #include "widgets/PngSlider.h"
 #include "widgets/StyleSheet.h"
@@ -64,6 +65,7 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     }
     core_ = new TPlayerCore(*this, *this, *power, this);
     viewModes_ = new TViewModeMenus(core_->view(), this);
+    magnet_ = new TFormMagnet(this, true);
     connect(&session(), &TMediaSession::volumeChanged, this, &TFormPlayer::VolumeChanged);
     connect(&core_->view(), &TViewControl::nvidiaChosen, this, &TFormPlayer::NVidiaChosen);
     connect(core_, &TPlayerCore::engineMessage, this, &TFormPlayer::ShowEngineMessage);
@@ -431,10 +433,10 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
             if (dragFrom_ && (mouse->buttons() & Qt::LeftButton) && !fullScreen() &&
                 (mouse->globalPosition().toPoint() - *dragFrom_).manhattanLength() >=
                     QApplication::startDragDistance()) {
+                // The player's own move, so that it snaps while dragged.
+                magnet_->BeginDrag(*dragFrom_);
+                magnet_->DragTo(mouse->globalPosition().toPoint());
                 dragFrom_.reset();
-                if (windowHandle()) {
-                    windowHandle()->startSystemMove();
-                }
             }
             if (watched == image1_) {
                 DvdMenu(ch, 21, at.x(), at.y());

@@ -34,6 +34,7 @@ class TPlayerMenus;
 class TPlumoButton;
 class TVideoWindow;
 class TViewModeMenus;
+class TFormMagnet;
 struct TPreferencesState;
 
 class ITaskbarList;
@@ -185,6 +186,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     std::unique_ptr<TLogindPower> logind_;
     TPlayerCore* core_ = nullptr;
     TViewModeMenus* viewModes_ = nullptr;
+    TFormMagnet* magnet_ = nullptr;
     TPlayerMenus* menus_ = nullptr;
     TControlBar* controlBar_ = nullptr;
     TFullScreen* fullScreen_ = nullptr;

@@ -105,12 +105,8 @@ void TPlayerMenus::BuildAfterPlayback(QMenu* options) {
         QAction* item = menu->addAction(QString::fromLatin1(captions[i]));
         const auto position = static_cast<TAfterPlayback>(i);
         item->setCheckable(position != TAfterPlayback::PlaylistCaption);
-        // The caption is never chosen; the playlist's own actions wait for
-        // the playlist window to take them.
-        item->setEnabled(position != TAfterPlayback::PlaylistCaption &&
-                         position != TAfterPlayback::PlayNext &&
-                         position != TAfterPlayback::PlayAllAndClose &&
-                         position != TAfterPlayback::LoopPlaylist);
+        // The caption is never chosen.
+        item->setEnabled(position != TAfterPlayback::PlaylistCaption);
         if (item->isCheckable()) {
             group->addAction(item);
         }

@@ -28,6 +28,12 @@ TMpris::TMpris(TPlayerCore& core, QWidget& window, QObject* parent)
     new TMprisRoot(this);
     new TMprisPlayer(this);
     new TCorvaneAdaptor(this);
+    // CanGoNext and CanGoPrevious follow the playlist.
+    const TPlaylist* playlist = &core_.playlist();
+    connect(playlist, &TPlaylist::playingChanged, this, &TMpris::Refresh);
+    connect(playlist, &TPlaylist::rowsInserted, this, &TMpris::Refresh);
+    connect(playlist, &TPlaylist::rowsRemoved, this, &TMpris::Refresh);
+    connect(playlist, &TPlaylist::modelReset, this, &TMpris::Refresh);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
@@ -126,7 +132,36 @@ void TMpris::Refresh() {
         lastCanSeek_ = int(canSeek);
         changed.insert(QStringLiteral("CanSeek"), canSeek);
     }
+    const int moves = (core_.CanGoNext() ? 1 : 0) | (core_.CanGoPrevious() ? 2 : 0);
+    if (moves != lastMoves_) {
+        lastMoves_ = moves;
+        changed.insert(QStringLiteral("CanGoNext"), (moves & 1) != 0);
+        changed.insert(QStringLiteral("CanGoPrevious"), (moves & 2) != 0);
+    }
     EmitChanged(kPlayerInterface, changed);
+}
+
+bool TMprisPlayer::CanGoNext() const {
+    return mpris_.core().CanGoNext();
+}
+
+bool TMprisPlayer::CanGoPrevious() const {
+    return mpris_.core().CanGoPrevious();
+}
+
+// After the reply, as an entry may ask its layout.
+void TMprisPlayer::Next() {
+    QTimer::singleShot(0, &mpris_, [mpris = &mpris_] {
+        mpris->core().Next();
+        mpris->Refresh();
+    });
+}
+
+void TMprisPlayer::Previous() {
+    QTimer::singleShot(0, &mpris_, [mpris = &mpris_] {
+        mpris->core().Previous();
+        mpris->Refresh();
+    });
 }
 
 TMprisRoot::TMprisRoot(TMpris* parent) : QDBusAbstractAdaptor(parent), mpris_(*parent) {}

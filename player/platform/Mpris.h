@@ -45,6 +45,7 @@ class TMpris : public QObject {
     QVariantMap lastMetadata_;
     double lastVolume_ = -1;
     double lastRate_ = -1;
+    int lastMoves_ = -1;
     int lastCanSeek_ = -1;
 };
 
@@ -105,9 +106,9 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     double Volume() const;
     void SetVolume(double volume);
     qlonglong Position() const { return mpris_.PositionMicroseconds(); }
-    // Moving through the playlist is not wired yet.
-    bool CanGoNext() const { return false; }
-    bool CanGoPrevious() const { return false; }
+    // Moving through the playlist.
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
     bool CanPlay() const;
     bool CanSeek() const;
     bool CanControl() const { return true; }
@@ -117,8 +118,8 @@ class TMprisPlayer : public QDBusAbstractAdaptor {
     void Play();
     void Pause();
     void Stop();
-    void Next() {}
-    void Previous() {}
+    void Next();
+    void Previous();
     void Seek(qlonglong offset);
     void SetPosition(const QDBusObjectPath& track, qlonglong position);
     void OpenUri(const QString& uri);

@@ -10,9 +10,50 @@ TPlayerCore::TPlayerCore(IPlayerView& playerView, ITransportView& transportView,
     : QObject(parent),
       view_(this),
       session_(playerView, view_, this),
-      transport_(transportView, power, this) {
+      transport_(transportView, power, this),
+      transportView_(transportView) {
     transport_.SetReader(
         [this] { return TChannelReading::Read(session_.channel(), session_.HasVideo(), false); });
+    transport_.SetPlaylistStarter([this] { return PlayEntry(0); });
+    transport_.SetPlaylistStep([this](TAfterPlayback action) { PlaylistAtEnd(action); });
+}
+
+bool TPlayerCore::PlayEntry(int index) {
+    const std::optional<uint32_t> layout = playlist_.LayoutToPlay(index, askLayout_);
+    if (!layout) {
+        return false;
+    }
+    playlist_.SetPlayingIndex(index);
+    return session_.OpenFile(playlist_.at(index).path, *layout);
+}
+
+bool TPlayerCore::Next() {
+    const std::optional<int> next = playlist_.NextIndex();
+    return next && PlayEntry(*next);
+}
+
+bool TPlayerCore::Previous() {
+    const std::optional<int> previous = playlist_.PreviousIndex();
+    return previous && PlayEntry(*previous);
+}
+
+void TPlayerCore::PlaylistAtEnd(TAfterPlayback action) {
+    const TPlaylistStep step =
+        playlistStepAtEnd(action, playlist_.playingIndex(), playlist_.count());
+    switch (step.kind) {
+        case TPlaylistStep::Kind::None:
+            break;
+        case TPlaylistStep::Kind::Play:
+            session_.CloseCurrentMedia();
+            PlayEntry(step.index);
+            break;
+        case TPlaylistStep::Kind::CloseMedia:
+            session_.CloseCurrentMedia();
+            break;
+        case TPlaylistStep::Kind::ClosePlayer:
+            transportView_.ClosePlayer();
+            break;
+    }
 }
 
 TPlayerCore::~TPlayerCore() {

@@ -7,9 +7,12 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "MediaSession.h"
+#include "Playlist.h"
 #include "Transport.h"
 #include "ViewControl.h"
 #include "unitSettings.h"
@@ -63,6 +66,19 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
     bool OpenURL(const QString& url, uint32_t layout) { return session_.OpenURL(url, layout); }
     void CloseCurrentMedia() { session_.CloseCurrentMedia(); }
 
+    // The playlist and moving through it (the playlist window, the
+    // after-playback actions, MPRIS, the play button with nothing open).
+    TPlaylist& playlist() { return playlist_; }
+    // Asks the layout of an entry without one; nothing when cancelled.
+    void SetLayoutAsker(TPlaylist::LayoutAsker asker) { askLayout_ = std::move(asker); }
+    // Plays entry `index`: an entry without a type takes the layout asked
+    // for; false when out of range, cancelled or not opened.
+    bool PlayEntry(int index);
+    bool CanGoNext() const { return playlist_.NextIndex().has_value(); }
+    bool CanGoPrevious() const { return playlist_.PreviousIndex().has_value(); }
+    bool Next();
+    bool Previous();
+
     // IMainSettingsTarget
     void RestoreVolume(int level) override { SetVolume(level); }
     void RestoreViewMode(int tag) override { view_.SelectMode(tag); }
@@ -75,10 +91,14 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
 
   private:
     void Sought(bool done);
+    void PlaylistAtEnd(TAfterPlayback action);
 
     TViewControl view_;
     TMediaSession session_;
     TTransport transport_;
+    ITransportView& transportView_;
+    TPlaylist playlist_;
+    TPlaylist::LayoutAsker askLayout_;
     std::unique_ptr<TEngineMessages> messages_;
     bool engineStarted_ = false;
     bool canSeek_ = true;

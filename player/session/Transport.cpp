@@ -117,12 +117,16 @@ void TTransport::EndReached(NerlaHandle channel) {
         case TAfterPlayback::ClosePlayer:
             view_.ClosePlayer();
             break;
-        case TAfterPlayback::PlayNext:
         case TAfterPlayback::PlaylistCaption:
+            break;
+        case TAfterPlayback::PlayNext:
         case TAfterPlayback::PlayAllAndClose:
         case TAfterPlayback::LoopPlaylist:
-            // Moving through the playlist is the playlist window's; its menu
-            // items stay disabled until it takes them.
+            if (playlistStepped_ == channel || !playlistStep_) {
+                break;
+            }
+            playlistStepped_ = channel;
+            playlistStep_(after_);
             break;
     }
 }

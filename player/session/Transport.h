@@ -69,6 +69,11 @@ class TTransport : public QObject {
     void SetReader(std::function<TChannelReading()> reader) { reader_ = std::move(reader); }
     // Plays the playlist's first entry; false when the playlist is empty.
     void SetPlaylistStarter(std::function<bool()> starter) { playFirst_ = std::move(starter); }
+    // Moves through the playlist at the end of a medium for the playlist's
+    // after-playback actions; run once per channel.
+    void SetPlaylistStep(std::function<void(TAfterPlayback)> step) {
+        playlistStep_ = std::move(step);
+    }
     void Start() { timer_.start(); }
     void Stop() { timer_.stop(); }
 
@@ -122,10 +127,14 @@ class TTransport : public QObject {
     QTimer timer_;
     std::function<TChannelReading()> reader_;
     std::function<bool()> playFirst_;
+    std::function<void(TAfterPlayback)> playlistStep_;
     TAfterPlayback after_ = TAfterPlayback::DoNothing;
     int64_t barValue_ = 0;
     int64_t barMaximum_ = 0;
     // The channel a power request was sent for: it is sent once, not on
     // every cycle that finds the medium still at its end.
     NerlaHandle powerRequested_ = 0;
+    // The channel whose end moved through the playlist (an entry asking its
+    // layout runs the loop while the old channel may still be read).
+    NerlaHandle playlistStepped_ = 0;
 };

@@ -95,7 +95,7 @@ for _ in $(seq 200); do
 done
 [ -n "$back" ] && echo "ok: Seek -5 s over MPRIS went back from ${before}s to ${back}s" ||
   fail "Seek -5 s left the position at $(position)s (from ${before}s)"
-# Next has no playlist to move through yet: it says so and changes nothing.
+# With an empty playlist Next has nowhere to go: it says so and changes nothing.
 property CanGoNext | grep -q false && echo "ok: CanGoNext is false" || fail "CanGoNext is not false"
 mpris org.mpris.MediaPlayer2.Player.Next >/dev/null
 wait_property PlaybackStatus "'Playing'" || fail "Next stopped the clip"

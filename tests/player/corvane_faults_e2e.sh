@@ -2,7 +2,8 @@
 # Corvane as people first use it, inside scripts/test-session: the command
 # line, the single-instance hand-over, keys in full screen, the end of a film
 # and what follows it, a cancelled Open URL, a stream that cannot seek, a film
-# after a sound-only file, and MPRIS as playerctl drives it.
+# after a sound-only file, MPRIS as playerctl drives it, and the playlist:
+# Next/Previous, the kept playlist and dragging the main window with it glued.
 #   corvane_faults_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW FIXTURES SHOTS_DIR
 set -uo pipefail
 corvane=$1 probe=$2 close_window=$3 fixtures=$4 shots=$5
@@ -243,6 +244,57 @@ until_true 10 ctl_is status Playing && echo "ok: play after stop" || fail "play 
 schemes=$(mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 SupportedUriSchemes)
 [[ $schemes == *"'file', 'http', 'https'"* ]] && echo "ok: file, http and https schemes" ||
   fail "schemes: $schemes"
+stop
+
+# A playlist from the command line, moved through over MPRIS; kept at the end.
+list="$shots/two.pl3"
+printf '[Default]\r\nFiles=2\r\nFile0=%s\r\nType0=1\r\nFile1=%s\r\nType1=0\r\n\r\n' \
+  "$fixtures/sbs-solid.mp4" "$fixtures/2d.mp4" >"$list"
+rm -f "$XDG_CONFIG_HOME/corvane/Playlist.pl3"
+settings 0 1
+printf 'SavePlaylist=1\nLoadPlaylist=1\n' >>"$XDG_CONFIG_HOME/corvane/zuvide.ini"
+start "$list"
+wait_property Metadata "sbs-solid.mp4" || fail "the playlist's first entry did not play"
+property CanGoNext | grep -q true && property CanGoPrevious | grep -q false &&
+  echo "ok: at the first entry CanGoNext, not CanGoPrevious" ||
+  fail "at the first entry: $(property CanGoNext) $(property CanGoPrevious)"
+ctl next
+wait_property Metadata "2d.mp4" && echo "ok: Next played the second entry" ||
+  fail "Next left $(ctl metadata xesam:url)"
+wait_property CanGoNext false && property CanGoPrevious | grep -q true &&
+  echo "ok: at the last entry CanGoPrevious, not CanGoNext" ||
+  fail "at the last entry: $(property CanGoNext) $(property CanGoPrevious)"
+ctl previous
+wait_property Metadata "sbs-solid.mp4" && echo "ok: Previous went back" || fail "Previous left $(ctl metadata xesam:url)"
+stop
+kept="$XDG_CONFIG_HOME/corvane/Playlist.pl3"
+[ "$(grep -c '^File[01]=' "$kept" 2>/dev/null)" = 2 ] && grep -q $'^Files=2\r$' "$kept" &&
+  echo "ok: the playlist was kept at the end" || fail "kept playlist: $(cat -A "$kept" 2>&1 | head -3)"
+start
+wait_property CanGoNext true && echo "ok: the kept playlist was loaded at start" ||
+  fail "no kept playlist at start: $(property CanGoNext)"
+# Options > Playlist puts the playlist against the main window's right edge;
+# dragging the main window by its picture carries the playlist along.
+position_of() { xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p'; }
+xdotool mousemove --window "$wid" 60 10 click 1
+until_true 10 menu_open || fail "the Options menu did not open"
+xdotool mousemove --window "$wid" 113 155 click 1
+until_true 10 visible_window '^Playlist$' || fail "Options > Playlist showed no playlist"
+playlist=$(visible_window '^Playlist$')
+main_at=$(position_of "$wid") list_at=$(position_of "$playlist")
+main_x=${main_at%,*} main_y=${main_at#*,}
+[ "$list_at" = "$((main_x + 854)),$main_y" ] && echo "ok: the playlist shows at $list_at" ||
+  fail "the playlist is at $list_at beside the main window at $main_at"
+xdotool mousemove $((main_x + 400)) $((main_y + 300)) mousedown 1 \
+  mousemove $((main_x + 420)) $((main_y + 310)) mousemove $((main_x + 460)) $((main_y + 330)) \
+  mousemove $((main_x + 500)) $((main_y + 350)) mouseup 1
+moved_to() { [ "$(position_of "$wid")" = "$((main_x + 100)),$((main_y + 50))" ]; }
+until_true 10 moved_to && echo "ok: the main window was dragged to $(position_of "$wid")" ||
+  fail "the main window is at $(position_of "$wid") after a drag by 100,50 from $main_at"
+[ "$(position_of "$playlist")" = "$((main_x + 954)),$((main_y + 50))" ] &&
+  echo "ok: the glued playlist moved along to $(position_of "$playlist")" ||
+  fail "the playlist stayed at $(position_of "$playlist")"
+import -window root "$shots/7-dragged-with-playlist.png" 2>/dev/null
 stop
 
 [ "$failures" -eq 0 ] && echo "all passed; screenshots in $shots"

@@ -24,7 +24,6 @@
 #include "forms/Form4.h"
 #include "forms/Form6.h"
 #include "forms/Form7.h"
-#include "forms/Form8.h"
 #include "nerla.h"
 #include "session/CommandLine.h"
 #include "session/DroppedFiles.h"
@@ -133,7 +132,6 @@ class PlayerLogicTest : public QObject {
     void timeText();
     void pluginFilesBesideTheProgram();
     void playlistFiles();
-    void commandLinePlaylistPlaysItsFirstEntry();
     void engineMessageFromAnotherThread();
     void preferenceHandlersReachEngineAndDecoder();
 };
@@ -569,34 +567,6 @@ void PlayerLogicTest::playlistFiles() {
         QVERIFY(readPlaylistFile(path).isEmpty());
     }
     QVERIFY(readPlaylistFile(dir.filePath(QStringLiteral("missing.pl3"))).isEmpty());
-}
-
-void PlayerLogicTest::commandLinePlaylistPlaysItsFirstEntry() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("list.pl3"));
-    writeAll(path, QStringLiteral("[Default]\nFiles=2\nFile0=/f/a.mkv\nType0=-1\n"
-                                  "File1=/f/b.mkv\nType1=2\n"));
-    QStringList opened;
-    int asked = 0;
-    TForm8 playlist(
-        nullptr,
-        [&opened](const QString& name, uint32_t layout) {
-            opened << QStringLiteral("%1 %2").arg(name).arg(layout, 0, 16);
-            return true;
-        },
-        [&asked] {
-            ++asked;
-            return uint32_t(kLayoutSideBySide);
-        });
-    QCOMPARE(playlist.itemIndex(), -1);
-    playlist.LoadPlaylistFile(path);
-    QCOMPARE(playlist.itemsType(), (QStringList{"-1", "2"}));
-    QVERIFY(playlist.PlayEntry(0));
-    QVERIFY(playlist.PlayEntry(1));
-    QVERIFY(!playlist.PlayEntry(2));
-    QCOMPARE(asked, 1);
-    QCOMPARE(opened, (QStringList{"/f/a.mkv 123456", "/f/b.mkv 432100"}));
-    QCOMPARE(playlist.itemIndex(), 1);
 }
 
 void PlayerLogicTest::engineMessageFromAnotherThread() {
