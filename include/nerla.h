@@ -530,11 +530,11 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelRepaint(NerlaHandle channel, uint32_t 
                                                   NerlaWindow win, uintptr_t deviceContext);
 /* Snapshot of window id `windowId` (0: the channel's own window; not an X11
  * window). 2D channels give the decoded frame at its own size. Beyond the
- * design, stereoscopic channels give the presented picture: the view mode,
- * swap and eye factor applied, at the window's size (the video's size
- * without a window). Null with NERLA_ERROR_NOVIDEO when there is no picture
- * (nothing shown yet, or a renderer that keeps none), NERLA_ERROR_ILLPARAM
- * for an unknown window id. Free it with Nerla_FreeMem. */
+ * design, stereoscopic channels give the presented picture (view mode, swap,
+ * eye factor) at the window's size, 1920 x 1080 without one, with black bars.
+ * Null with NERLA_ERROR_NOVIDEO when there is no picture (nothing shown yet,
+ * or a renderer that keeps none), NERLA_ERROR_ILLPARAM for an unknown window
+ * id. Free it with Nerla_FreeMem. */
 NERLA_API NerlaBitmap* NERLA_CALL Nerla_ChannelGetBitmap(NerlaHandle channel, uint32_t windowId);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelOverlayBMP(NerlaHandle channel, uint32_t windowId,
                                                      const void* overlay);
