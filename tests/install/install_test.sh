@@ -15,7 +15,10 @@ libdir=$(dirname "$(find "$prefix" -name 'libnerla.so.1' | head -1)")
 for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/nerla.h" \
          "$prefix/include/nerla/nerla_plugin.h" "$libdir/pkgconfig/nerla.pc" \
          "$libdir/cmake/Nerla/NerlaConfig.cmake" "$prefix/bin/nerlaplay" \
-         "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so"; do
+         "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so" \
+         "$prefix/share/doc/nerla/examples/c/stereo_host.c" \
+         "$prefix/share/doc/nerla/examples/python/nerla.py" \
+         "$prefix/share/doc/nerla/examples/python/stereo_host.py"; do
   [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
 done
 
