@@ -38,7 +38,7 @@ struct NoPlayerView : IPlayerView {
     void ShowPlaying(bool) override {}
     void ShrinkToMinimum() override {}
     void EnterFullScreen() override {}
-    void ShowCannotPlay() override { cannotPlay = true; }
+    void ShowCannotPlay(const QString&, const QString&) override { cannotPlay = true; }
     bool cannotPlay = false;
 };
 
