@@ -37,6 +37,32 @@
  *   interface hands the text over to its own thread.
  * - NerlaDeviceProc, NerlaProfileProc, NerlaStreamProc, NerlaFilterProc:
  *   on the calling thread, before the enumerating call returns.
+ *
+ * Calls that wait for the pipeline
+ * - Opening (Nerla_StreamCreateFile, Nerla_StreamCreateURL, the other
+ *   stream creations, Nerla_ChannelAddFile) returns once the medium has
+ *   prerolled (its first picture decoded): usually well under a second for a
+ *   local file; it gives up after 10 s for a file, 30 s for a URL.
+ * - Nerla_ChannelSetPosition, Nerla_ChannelSetPositionVB, Nerla_ChannelStop
+ *   (it rewinds) and setting the rate seek and wait until the pipeline has
+ *   prerolled at the new place, at most 5 s.
+ * - Play and pause ask for the new state and return without waiting for it.
+ * - Nerla_ChannelGetBitmap of a stereoscopic channel waits for the presenter
+ *   to draw the picture once more (a frame's time).
+ * - Nerla_StreamFree and Nerla_Free wait for other threads' calls on the
+ *   channel and for its streaming threads to stop.
+ * Queries (state, position, length, information, levels, attributes) do not
+ * wait for the pipeline.
+ *
+ * Windows
+ * - Nerla_Init's window is the default window: a channel created with window
+ *   0 draws into it (0 and no display: the channel draws nowhere). When it is
+ *   0 the active window (_NET_ACTIVE_WINDOW) at that moment stands in. A host
+ *   whose video goes into a child window passes that window at creation or
+ *   with Nerla_ChannelSetWindow and may pass 0 to Nerla_Init.
+ * - Window ids (the uint32_t windowId arguments) are not X11 windows: 0 is
+ *   the channel's own window, 1024 and up are the windows added with
+ *   Nerla_ChannelAddWindow.
  */
 #ifndef NERLA_H
 #define NERLA_H
@@ -104,7 +130,7 @@ typedef struct NerlaBitmap {
 #define NERLA_ERROR_MEMORY 9
 #define NERLA_ERROR_ILLPARAM 11
 #define NERLA_ERROR_COM 13
-#define NERLA_ERROR_FORMAT 16
+#define NERLA_ERROR_FORMAT 16 /* also a missing file: Nerla_ErrorGetDetail tells which */
 
 #define NERLA_CONFIG_VIDEO_RENDERER 0x1000
 #define NERLA_CONFIG_DEFAULT_WINDOW 0x1001
@@ -147,7 +173,13 @@ typedef struct NerlaBitmap {
 #define NERLA_ENCODING_ANSI 0u
 #define NERLA_ENCODING_UTF16 0x80000000u
 
-/* Length and position units */
+/* Length and position units. Lengths are fractional in every unit; a
+ * position read in seconds or milliseconds is whole (truncated), in frames
+ * fractional. A position set is truncated to a whole number of its unit
+ * (12.7 s seeks to 12 s). Frames count at the video's rate (25 when the
+ * stream states none) and need a video renderer (else NERLA_ERROR_POSITION).
+ * Any other unit: the length answers media time (100-ns units) and the
+ * position 0.0. */
 #define NERLA_UNIT_SECONDS 0
 #define NERLA_UNIT_FRAMES 1
 #define NERLA_UNIT_MILLISECONDS 2
@@ -166,7 +198,22 @@ typedef struct NerlaBitmap {
 #define NERLA_SYNC_PAUSED 8
 #define NERLA_SYNC_SLIDE 10 /* to a slide's own callback; data2 is its user value */
 
-/* Channel attributes */
+/* Channel attributes (Nerla_ChannelSetAttribute, Nerla_ChannelGetAttribute,
+ * Nerla_ChannelSlideAttrib), all sent as floats:
+ * - VOLUME: percent, whole numbers 1..100 (truncated; 0 and below silence the
+ *   sound and read back as 1, above 100 is 100). Needs sound (NOAUDIO).
+ * - BALANCE: -100 (left) .. 100 (right), whole numbers; reads back clamped.
+ * - RATE: playback speed, 1.0 normal, > 0. A rate the pipeline refuses (0
+ *   and below) changes nothing and, as designed, still answers 1 with
+ *   NERLA_OK.
+ * - VIDEO_ALPHA: percent 0..100 of the picture's opacity in its window.
+ * - VIEW: a NERLA_VIEW_* value, stereoscopic channels only (flags with a
+ *   layout, or Nerla_ChannelSetAttribute answers 0 and nothing changes). A
+ *   value that is none of them answers 0 with NERLA_ERROR_ILLPARAM. Read
+ *   back, it answers the view mode (0..12) now in force; the swap and the
+ *   eye factor are not readable. Channels without a stereoscopic renderer
+ *   read NERLA_VIEW_ORIGINAL.
+ * A slide moves an attribute by whole units (a rate slide in steps of 1.0). */
 #define NERLA_ATTRIB_VOLUME 1
 #define NERLA_ATTRIB_BALANCE 2
 #define NERLA_ATTRIB_RATE 3
@@ -176,7 +223,8 @@ typedef struct NerlaBitmap {
 /* Values of NERLA_ATTRIB_VIEW. Each changes only its own part of the view:
  * a view mode (0..12), the eye swap (on, off), or the eye separation factor
  * sent as factor * NERLA_VIEW_EYE_FACTOR_SCALE, taken as a factor from
- * NERLA_VIEW_EYE_FACTOR_BASE up (so 0.9 and more) and clamped to 1.5. */
+ * NERLA_VIEW_EYE_FACTOR_BASE up (so 0.9 and more) and clamped to 1.5.
+ * A new channel starts in NERLA_VIEW_ORIGINAL, eyes not swapped, factor 1. */
 #define NERLA_VIEW_ORIGINAL 0
 #define NERLA_VIEW_BLUE_YELLOW 1
 #define NERLA_VIEW_RED_CYAN 2
@@ -331,6 +379,12 @@ typedef void(NERLA_CALL* NerlaDeviceProc)(const void* name, NerlaGUID clsid, voi
 typedef void(NERLA_CALL* NerlaProfileProc)(const void* profile, void* user);
 typedef void(NERLA_CALL* NerlaSyncProc)(NerlaHandle channel, uint32_t type, uintptr_t data1,
                                         uintptr_t data2);
+/* DSP callback: `buffer` holds `length` bytes of interleaved samples in the
+ * stream's own format (Nerla_ChannelGetInfo: unsigned 8, signed 16, 24 or 32
+ * bits little-endian, or 32-bit float when audioFloat is set); with
+ * NERLA_CONFIG_FLOAT_DSP set, 32-bit floats (-1..1) whatever the stream's
+ * format. The callback may change the samples in place but not the length.
+ * `channel` is 0: `user` tells the callbacks of several channels apart. */
 typedef void(NERLA_CALL* NerlaDSPProc)(uint32_t dsp, NerlaHandle channel, void* buffer,
                                        uint32_t length, void* user);
 typedef void(NERLA_CALL* NerlaStreamProc)(int32_t type, const void* name, int32_t index,
@@ -353,6 +407,7 @@ typedef struct NerlaCustomRendererCallbacks {
 
 /* ---- Library and configuration ---------------------------------------- */
 
+/* `win`: the default window (see Windows above). 1 when started. */
 NERLA_API int32_t NERLA_CALL Nerla_Init(NerlaWindow win, int32_t reserved);
 NERLA_API int32_t NERLA_CALL Nerla_Free(void);
 NERLA_API int32_t NERLA_CALL Nerla_GetVersion(void);
@@ -402,6 +457,8 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelSetPosition(NerlaHandle channel, doubl
                                                       int32_t unit);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelSetPositionVB(NerlaHandle channel, uint32_t low,
                                                         uint32_t high, int32_t unit);
+/* 1 when both the sound and the picture were described; a null record
+ * answers 0 with NERLA_ERROR_ILLPARAM. */
 NERLA_API int32_t NERLA_CALL Nerla_ChannelGetInfo(NerlaHandle channel, NerlaChannelInfo* info);
 /* The channel's GstPipeline, not referenced for the caller. */
 NERLA_API void* NERLA_CALL Nerla_GetGraph(NerlaHandle channel);
@@ -432,6 +489,12 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelRemCallbackSync(NerlaHandle channel);
 
 /* ---- Audio ------------------------------------------------------------ */
 
+/* Effects and DSP callbacks need sound (else 0 with NERLA_ERROR_NOAUDIO). A
+ * null callback, and removing a DSP or an effect that the channel does not
+ * have, set NERLA_ERROR_ILLPARAM. Nerla_ChannelRemoveFX answers 0 even when
+ * it removed the effect, and the parameter calls answer 1 for every live
+ * channel, as designed: an unknown effect changes nothing and sets
+ * NERLA_ERROR_ILLPARAM, a channel without sound NERLA_ERROR_NOAUDIO. */
 NERLA_API uint32_t NERLA_CALL Nerla_ChannelSetDSP(NerlaHandle channel, NerlaDSPProc callback,
                                                   void* user);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveDSP(NerlaHandle channel, uint32_t dsp);
@@ -449,6 +512,8 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelSlideAttrib(NerlaHandle channel, int32
                                                       NerlaSyncProc callback, void* user);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelGetData(NerlaHandle channel, void* buffer,
                                                   int32_t lengthOrFlags);
+/* Peak of the latest sound: low 16 bits the left (or only) channel, high 16
+ * bits the right, each 0..32767; 0 without data. */
 NERLA_API uint32_t NERLA_CALL Nerla_ChannelGetLevel(NerlaHandle channel);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelSetAudioDevice(NerlaHandle channel, int32_t choice);
 NERLA_API int32_t NERLA_CALL Nerla_GetAudioRenderers(NerlaDeviceProc callback, void* user,
@@ -467,6 +532,13 @@ NERLA_API uint32_t NERLA_CALL Nerla_ChannelAddWindow(NerlaHandle channel, NerlaW
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveWindow(NerlaHandle channel, uint32_t windowId);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRepaint(NerlaHandle channel, uint32_t windowId,
                                                   NerlaWindow win, uintptr_t deviceContext);
+/* Snapshot of window id `windowId` (0: the channel's own window; not an X11
+ * window). 2D channels give the decoded frame at its own size. Beyond the
+ * design, stereoscopic channels give the presented picture (view mode, swap,
+ * eye factor) at the window's size, 1920 x 1080 without one, with black bars.
+ * Null with NERLA_ERROR_NOVIDEO when there is no picture (nothing shown yet,
+ * or a renderer that keeps none), NERLA_ERROR_ILLPARAM for an unknown window
+ * id. Free it with Nerla_FreeMem. */
 NERLA_API NerlaBitmap* NERLA_CALL Nerla_ChannelGetBitmap(NerlaHandle channel, uint32_t windowId);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelOverlayBMP(NerlaHandle channel, uint32_t windowId,
                                                      const void* overlay);
@@ -557,6 +629,19 @@ NERLA_API void* NERLA_CALL Nerla_CreateDecoder(uint32_t a, uint32_t b);
  * from any engine thread. */
 typedef void(NERLA_CALL* NerlaMessageProc)(const char* caption, const char* text, void* user);
 NERLA_API void NERLA_CALL Nerla_SetMessageHook(NerlaMessageProc hook, void* user);
+
+/* ---- Engine extension: why a call failed --------------------------------
+ * Beyond the design. Nerla_ErrorGetText: a short English text for any code
+ * (static, never null; "unknown error code" for codes the engine never
+ * sets). Nerla_ErrorGetDetail: the detail of the failure that set the
+ * current last-error code, when that failure had one (for a medium that does
+ * not open, GStreamer's message: a missing file, a stream whose type cannot
+ * be determined, a server that cannot be reached). Copies it as UTF-8 into
+ * `buffer` (cut to size - 1 bytes and terminated; nothing for a null buffer
+ * or size 0) and answers the whole detail's length in bytes, 0 when there is
+ * none. Any call that sets the code again replaces or clears the detail. */
+NERLA_API const char* NERLA_CALL Nerla_ErrorGetText(int32_t code);
+NERLA_API int32_t NERLA_CALL Nerla_ErrorGetDetail(char* buffer, int32_t size);
 
 #ifdef __cplusplus
 }

@@ -39,19 +39,19 @@ ProcessorCall processorFor(NerlaHandle channel) {
     return call;
 }
 
-// Parameter calls answer 1 for every live channel, whatever they find.
+// Parameter calls answer 1 for every live channel, whatever they find; an
+// effect the channel does not have sets NERLA_ERROR_ILLPARAM.
 template <typename F>
 int32_t withEffect(NerlaHandle channel, uint32_t fx, F&& f) {
     const ProcessorCall call = findProcessor(channel);
     if (!call.channel) {
         return 0;
     }
-    if (call.state) {
-        if (AudioEffectChain* chain = call.state->chain(false)) {
-            if (const auto effect = chain->effect(fx)) {
-                f(*effect);
-            }
-        }
+    AudioEffectChain* chain = call.state ? call.state->chain(false) : nullptr;
+    if (const auto effect = chain ? chain->effect(fx) : nullptr) {
+        f(*effect);
+    } else {
+        nerla::setError(call.state ? NERLA_ERROR_ILLPARAM : NERLA_ERROR_NOAUDIO);
     }
     return 1;
 }
@@ -64,6 +64,10 @@ NERLA_API uint32_t NERLA_CALL Nerla_ChannelSetDSP(NerlaHandle channel, NerlaDSPP
                                                   void* user) {
     return guarded(0u, [&]() -> uint32_t {
         const ProcessorCall call = processorFor(channel);
+        if (call.state && !callback) {
+            nerla::setError(NERLA_ERROR_ILLPARAM);
+            return 0;
+        }
         AudioEffectChain* chain = call.state ? call.state->chain(true) : nullptr;
         return chain ? chain->addDsp(callback, user) : 0;
     });
@@ -73,7 +77,13 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveDSP(NerlaHandle channel, uint32_
     return guarded(0, [&]() -> int32_t {
         const ProcessorCall call = processorFor(channel);
         AudioEffectChain* chain = call.state ? call.state->chain(false) : nullptr;
-        return chain && chain->removeDsp(dsp) ? 1 : 0;
+        if (chain && chain->removeDsp(dsp)) {
+            return 1;
+        }
+        if (call.state) {
+            nerla::setError(NERLA_ERROR_ILLPARAM);
+        }
+        return 0;
     });
 }
 
@@ -89,8 +99,9 @@ NERLA_API uint32_t NERLA_CALL Nerla_ChannelSetFX(NerlaHandle channel, int32_t ty
 NERLA_API int32_t NERLA_CALL Nerla_ChannelRemoveFX(NerlaHandle channel, uint32_t fx) {
     return guarded(0, [&]() -> int32_t {
         const ProcessorCall call = processorFor(channel);
-        if (AudioEffectChain* chain = call.state ? call.state->chain(false) : nullptr) {
-            chain->removeEffect(fx);
+        AudioEffectChain* chain = call.state ? call.state->chain(false) : nullptr;
+        if (call.state && !(chain && chain->removeEffect(fx))) {
+            nerla::setError(NERLA_ERROR_ILLPARAM);
         }
         return 0;
     });

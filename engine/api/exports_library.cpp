@@ -1,6 +1,11 @@
 // Library start and stop, configuration, version and last-error code.
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include "api/export_guard.h"
+
 #include "audio/slide_registry.h"
+#include "frame/error_detail.h"
 #include "frame/library.h"
 #include "frame/plugin_registry.h"
 #include "graph/channel_list.h"
@@ -38,6 +43,22 @@ NERLA_API int32_t NERLA_CALL Nerla_GetVersion(void) {
 
 NERLA_API int32_t NERLA_CALL Nerla_ErrorGetCode(void) {
     return nerla::errorCode();
+}
+
+NERLA_API const char* NERLA_CALL Nerla_ErrorGetText(int32_t code) {
+    return nerla::errorText(code);
+}
+
+NERLA_API int32_t NERLA_CALL Nerla_ErrorGetDetail(char* buffer, int32_t size) {
+    return guarded(0, [&] {
+        const std::string detail = nerla::errorDetail();
+        if (buffer && size > 0) {
+            const size_t copied = std::min(detail.size(), static_cast<size_t>(size) - 1);
+            std::memcpy(buffer, detail.data(), copied);
+            buffer[copied] = '\0';
+        }
+        return static_cast<int32_t>(detail.size());
+    });
 }
 
 NERLA_API intptr_t NERLA_CALL Nerla_SetConfig(uint32_t option, intptr_t value) {

@@ -88,7 +88,11 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelGetInfo(NerlaHandle channel, NerlaChan
             *info = NerlaChannelInfo{};
         }
         const nerla::ChannelUse target = channelOf(channel);
-        if (!target || !info) {
+        if (!target) {
+            return 0;
+        }
+        if (!info) {
+            nerla::setError(NERLA_ERROR_ILLPARAM);
             return 0;
         }
         return target->GetInfo(*info);

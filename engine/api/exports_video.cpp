@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "api/export_guard.h"
+#include "frame/error_detail.h"
 #include "frame/library.h"
 #include "graph/channel_list.h"
 #include "graph/direct_show.h"
@@ -122,9 +123,31 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelRepaint(NerlaHandle channel, uint32_t 
     });
 }
 
+// Null with NERLA_ERROR_ILLPARAM for a window id that names no window, and
+// with NERLA_ERROR_NOVIDEO when the renderer has no picture to give.
 NERLA_API NerlaBitmap* NERLA_CALL Nerla_ChannelGetBitmap(NerlaHandle channel, uint32_t windowId) {
-    return onWindow<NerlaBitmap*>(channel, windowId, nullptr, nullptr,
-                                  [](IVideoRenderer2& renderer) { return renderer.GrabBitmap(); });
+    return guarded<NerlaBitmap*>(nullptr, [&]() -> NerlaBitmap* {
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
+        if (!target) {
+            return nullptr;
+        }
+        if (!target->hasVideoRenderer()) {
+            nerla::setError(NERLA_ERROR_NOVIDEO);
+            return nullptr;
+        }
+        return target->withVideoRenderer(windowId, [&](IVideoRenderer2* renderer) -> NerlaBitmap* {
+            if (!renderer) {
+                nerla::setError(NERLA_ERROR_ILLPARAM, "No window has this id.");
+                return nullptr;
+            }
+            NerlaBitmap* bitmap = renderer->GrabBitmap();
+            if (!bitmap) {
+                nerla::setError(NERLA_ERROR_NOVIDEO,
+                                "No picture: nothing shown yet, or the renderer keeps none.");
+            }
+            return bitmap;
+        });
+    });
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_ChannelOverlayBMP(NerlaHandle channel, uint32_t windowId,

@@ -1,5 +1,9 @@
 #include "frame/library.h"
 
+#include <mutex>
+#include <string>
+
+#include "frame/error_detail.h"
 #include "frame/log.h"
 #include "frame/sample_convert.h"
 #include "frame/x11_display.h"
@@ -11,6 +15,17 @@ namespace nerla {
 namespace {
 
 std::atomic<int32_t> lastError{NERLA_OK};
+
+// The detail travels with the code: both change under this lock.
+struct ErrorDetail {
+    std::mutex lock;
+    std::string text;
+};
+
+ErrorDetail& lastDetail() {
+    static ErrorDetail detail;
+    return detail;
+}
 
 constexpr uint32_t kVideoRenderer = NERLA_CONFIG_VIDEO_RENDERER;
 constexpr uint32_t kDefaultWindow = NERLA_CONFIG_DEFAULT_WINDOW;
@@ -24,7 +39,54 @@ int32_t errorCode() {
     return lastError.load();
 }
 void setError(int32_t code) {
+    ErrorDetail& detail = lastDetail();
+    std::lock_guard guard(detail.lock);
     lastError.store(code);
+    detail.text.clear();
+}
+
+void setError(int32_t code, std::string_view text) {
+    ErrorDetail& detail = lastDetail();
+    std::lock_guard guard(detail.lock);
+    lastError.store(code);
+    detail.text.assign(text);
+}
+
+std::string errorDetail() {
+    ErrorDetail& detail = lastDetail();
+    std::lock_guard guard(detail.lock);
+    return detail.text;
+}
+
+const char* errorText(int32_t code) {
+    switch (code) {
+        case NERLA_OK:
+            return "no error";
+        case NERLA_ERROR_HANDLE:
+            return "the handle names no live channel or loaded plug-in";
+        case NERLA_ERROR_DEVICE:
+            return "a device or the channel's seeking is not available";
+        case NERLA_ERROR_INIT:
+            return "the library is not started (Nerla_Init)";
+        case NERLA_ERROR_POSITION:
+            return "the position cannot be set or read in this unit";
+        case NERLA_ERROR_GRAPH:
+            return "the channel's pipeline cannot be made";
+        case NERLA_ERROR_NOAUDIO:
+            return "the channel has no sound";
+        case NERLA_ERROR_NOVIDEO:
+            return "the channel has no picture";
+        case NERLA_ERROR_MEMORY:
+            return "out of memory";
+        case NERLA_ERROR_ILLPARAM:
+            return "an argument is not one of the accepted values";
+        case NERLA_ERROR_COM:
+            return "GStreamer cannot start";
+        case NERLA_ERROR_FORMAT:
+            return "the medium cannot be opened or played";
+        default:
+            return "unknown error code";
+    }
 }
 
 Library& Library::instance() {

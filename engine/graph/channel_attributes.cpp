@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "frame/library.h"
 #include "graph/channel_list.h"
 #include "graph/direct_show.h"
+#include "video/view_value.h"
 
 namespace nerla {
 namespace {
@@ -69,11 +71,16 @@ int32_t setChannelAttribute(IDirectShow& channel, int32_t attribute, float value
             });
         default:
             return channel.withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
-                if (renderer) {
-                    return renderer->SetViewValue(truncated(value));
+                if (!renderer) {
+                    setError(NERLA_ERROR_NOVIDEO);
+                    return 0;
                 }
-                setError(NERLA_ERROR_NOVIDEO);
-                return 0;
+                const int32_t view = truncated(value);
+                if (ViewValue{}.apply(view) == ViewValue::Part::Ignored) {
+                    setError(NERLA_ERROR_ILLPARAM);
+                    return 0;
+                }
+                return renderer->SetViewValue(view);
             });
     }
 }
@@ -96,6 +103,16 @@ float getChannelAttribute(IDirectShow& channel, int32_t attribute) {
                 }
                 setError(NERLA_ERROR_NOVIDEO);
                 return 0.0f;
+            });
+        case NERLA_ATTRIB_VIEW:
+            // The mode alone: one float cannot carry the swap and the factor.
+            return channel.withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+                if (!renderer) {
+                    setError(NERLA_ERROR_NOVIDEO);
+                    return 0.0f;
+                }
+                const std::optional<ViewValue> view = renderer->view();
+                return static_cast<float>(view ? view->mode : NERLA_VIEW_ORIGINAL);
             });
         default:
             setError(NERLA_ERROR_ILLPARAM);

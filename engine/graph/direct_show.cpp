@@ -211,7 +211,7 @@ bool IDirectShow::openUri(const std::string& uri, std::chrono::milliseconds time
     const RenderResult result = render(uri, timeout);
     finishGraph();
     if (result != RenderResult::Ok) {
-        applyRenderResult(result);
+        applyRenderResult(result, waiter_.detail());
         return false;
     }
     applyRenderResult(result);
@@ -262,7 +262,7 @@ bool IDirectShow::AddFile(const std::string& path) {
         }
     }
     finishGraph();
-    if (!applyRenderResult(result)) {
+    if (!applyRenderResult(result, waiter_.detail())) {
         return false;
     }
     state_.store(NERLA_STATE_STOPPED);

@@ -16,6 +16,7 @@ void GraphWaiter::arm(bool prerolled) {
     counted_ = false;
     linked_ = 0;
     error_.reset();
+    detail_.clear();
 }
 
 void GraphWaiter::onMessage(GstMessage* message) {
@@ -42,6 +43,17 @@ void GraphWaiter::onMessage(GstMessage* message) {
                  error->message, debug ? debug : "");
         g_free(debug);
         error_.reset(error);
+        origin_.clear();
+        // Which kind of element failed: "Internal data stream error" alone
+        // does not tell a server that cannot be reached.
+        if (GST_IS_ELEMENT(GST_MESSAGE_SRC(message))) {
+            if (GstElementFactory* factory =
+                    gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message)))) {
+                const gchar* name =
+                    gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME);
+                origin_ = name ? name : "";
+            }
+        }
     }
     changed_.notify_all();
 }
@@ -76,6 +88,7 @@ RenderResult GraphWaiter::wait(GstElement* pipeline, std::chrono::milliseconds t
         armed_ = false;
         GST_INFO("the medium did not open within %lld ms (prerolled %d, %u of %u streams linked)",
                  static_cast<long long>(timeout.count()), prerolled_, linked_, selected_);
+        detail_ = "The medium did not open within " + std::to_string(timeout.count()) + " ms.";
         return RenderResult::Format;
     }
     if (!error_) {
@@ -90,11 +103,24 @@ RenderResult GraphWaiter::wait(GstElement* pipeline, std::chrono::milliseconds t
             settled != GST_STATE_CHANGE_NO_PREROLL) {
             armed_ = false;
             GST_INFO("the pipeline did not settle");
+            detail_ = "The medium did not settle in its first picture.";
             return RenderResult::Format;
         }
     }
     armed_ = false;
-    return error_ ? renderResultFromError(error_.get()) : RenderResult::Ok;
+    if (error_) {
+        detail_ = error_->message ? error_->message : "";
+        if (!origin_.empty()) {
+            detail_ += " (" + origin_ + ")";
+        }
+        return renderResultFromError(error_.get());
+    }
+    return RenderResult::Ok;
+}
+
+std::string GraphWaiter::detail() {
+    std::lock_guard guard(lock_);
+    return detail_;
 }
 
 }  // namespace nerla

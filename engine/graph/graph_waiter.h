@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "frame/gst_ptr.h"
 #include "graph/render_result.h"
@@ -30,6 +31,9 @@ class GraphWaiter {
     // Blocks until the pipeline has prerolled with all its selected streams
     // linked, an error arrived, or `timeout` passed.
     RenderResult wait(GstElement* pipeline, std::chrono::milliseconds timeout);
+    // What explains the last failed wait: GStreamer's message, or why it
+    // gave up; empty after success.
+    std::string detail();
 
   private:
     std::mutex lock_;
@@ -40,6 +44,8 @@ class GraphWaiter {
     bool counted_ = false;   // selected_ counts expectStream() calls
     unsigned linked_ = 0;
     ErrorPtr error_;
+    std::string origin_;  // long name of the element that posted error_
+    std::string detail_;
 };
 
 }  // namespace nerla

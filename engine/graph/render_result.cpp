@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include "frame/error_detail.h"
 #include "frame/library.h"
 
 namespace nerla {
@@ -35,16 +36,16 @@ RenderResult renderResultFromError(const GError* error) {
     return RenderResult::Other;
 }
 
-bool applyRenderResult(RenderResult result) {
+bool applyRenderResult(RenderResult result, std::string_view detail) {
     switch (result) {
         case RenderResult::Ok:
             setError(NERLA_OK);
             return true;
         case RenderResult::OutOfMemory:
-            setError(NERLA_ERROR_MEMORY);
+            setError(NERLA_ERROR_MEMORY, detail);
             return false;
         case RenderResult::Format:
-            setError(NERLA_ERROR_FORMAT);
+            setError(NERLA_ERROR_FORMAT, detail);
             return false;
         case RenderResult::Other:
             return false;

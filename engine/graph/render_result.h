@@ -3,6 +3,8 @@
 
 #include <glib.h>
 
+#include <string_view>
+
 namespace nerla {
 
 enum class RenderResult {
@@ -15,7 +17,8 @@ enum class RenderResult {
 // Classifies a GStreamer error posted while rendering.
 RenderResult renderResultFromError(const GError* error);
 
-// Sets the last-error code for `result`; true for success.
-bool applyRenderResult(RenderResult result);
+// Sets the last-error code for `result`, with `detail` explaining a
+// failure; true for success.
+bool applyRenderResult(RenderResult result, std::string_view detail = {});
 
 }  // namespace nerla

@@ -137,14 +137,63 @@ TEST_F(Attributes, RateAndTheVideoAttributesOfASoundFile) {
     Nerla_StreamFree(video);
 }
 
+// Reading the view answers the mode in force; swap and eye factor leave it,
+// values of none of the view's sets are refused and change nothing.
+TEST_F(Attributes, ViewModeReadsBackAndUnknownViewValuesAreRefused) {
+    const NerlaHandle stereo =
+        Nerla_StreamCreateFile(fixture("sbs.mp4").c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
+    ASSERT_NE(stereo, 0u) << Nerla_ErrorGetCode();
+    EXPECT_EQ(Nerla_ChannelGetAttribute(stereo, NERLA_ATTRIB_VIEW), float{NERLA_VIEW_ORIGINAL});
+    struct Step {
+        float value;
+        int32_t result;
+        int32_t error;  // NERLA_ERROR_HANDLE: left as it was
+        float mode;
+    };
+    const Step steps[] = {
+        {NERLA_VIEW_DUBOIS, 1, NERLA_ERROR_HANDLE, NERLA_VIEW_DUBOIS},
+        {NERLA_VIEW_SWAP_ON, 1, NERLA_ERROR_HANDLE, NERLA_VIEW_DUBOIS},
+        {10300.0f, 1, NERLA_ERROR_HANDLE, NERLA_VIEW_DUBOIS},
+        {NERLA_VIEW_INTERLACED + 0.9f, 1, NERLA_ERROR_HANDLE, NERLA_VIEW_INTERLACED},
+        {42.0f, 0, NERLA_ERROR_ILLPARAM, NERLA_VIEW_INTERLACED},
+        {13.0f, 0, NERLA_ERROR_ILLPARAM, NERLA_VIEW_INTERLACED},
+        {-1.0f, 0, NERLA_ERROR_ILLPARAM, NERLA_VIEW_INTERLACED},
+        {668.0f, 0, NERLA_ERROR_ILLPARAM, NERLA_VIEW_INTERLACED},
+        {8999.0f, 0, NERLA_ERROR_ILLPARAM, NERLA_VIEW_INTERLACED},
+        {NAN, 0, NERLA_ERROR_ILLPARAM, NERLA_VIEW_INTERLACED},
+        {NERLA_VIEW_ORIGINAL, 1, NERLA_ERROR_HANDLE, NERLA_VIEW_ORIGINAL},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
+        EXPECT_EQ(Nerla_ChannelSetAttribute(stereo, NERLA_ATTRIB_VIEW, step.value), step.result);
+        EXPECT_EQ(Nerla_ErrorGetCode(), step.error);
+        EXPECT_EQ(Nerla_ChannelGetAttribute(stereo, NERLA_ATTRIB_VIEW), step.mode);
+    }
+    Nerla_StreamFree(stereo);
+
+    // A 2D renderer shows the frame as it is.
+    const NerlaHandle plain = open("video-only.mp4");
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
+    EXPECT_EQ(Nerla_ChannelGetAttribute(plain, NERLA_ATTRIB_VIEW), float{NERLA_VIEW_ORIGINAL});
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    EXPECT_EQ(Nerla_ChannelSetAttribute(plain, NERLA_ATTRIB_VIEW, 42.0f), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+    Nerla_StreamFree(plain);
+}
+
 TEST_F(Attributes, RefusedNumbersAndChannels) {
     const NerlaHandle channel = open("audio.wav");
-    for (int32_t attribute : {5, 6, 0, -1}) {
+    for (int32_t attribute : {6, 0, -1}) {
         SCOPED_TRACE(attribute);
         ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
         EXPECT_EQ(Nerla_ChannelGetAttribute(channel, attribute), 0.0f);
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
     }
+    // The view is readable, but a sound file has no picture.
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
+    EXPECT_EQ(Nerla_ChannelGetAttribute(channel, NERLA_ATTRIB_VIEW), 0.0f);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOVIDEO);
     for (int32_t attribute : {6, 0, 1000}) {
         SCOPED_TRACE(attribute);
         ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);

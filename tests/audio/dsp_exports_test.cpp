@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "error_preset.h"
 #include "nerla.h"
 #include "sound_probe.h"
 
@@ -35,10 +36,18 @@ TEST_F(DspExports, HandlesCountPerChannel) {
     EXPECT_EQ(Nerla_ChannelSetDSP(a, &nothing, nullptr), 324187u);
     EXPECT_EQ(Nerla_ChannelSetDSP(a, &nothing, nullptr), 324188u);
     EXPECT_EQ(Nerla_ChannelSetDSP(b, &nothing, nullptr), 324187u);
+    // Refusals name their argument; a removal leaves the code as it was.
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelSetDSP(a, nullptr, nullptr), 0u);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelRemoveDSP(a, 324187), 1);
-    EXPECT_EQ(Nerla_ChannelRemoveDSP(a, 324187), 0);
-    EXPECT_EQ(Nerla_ChannelRemoveDSP(a, 5), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    for (uint32_t gone : {324187u, 5u}) {
+        ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
+        EXPECT_EQ(Nerla_ChannelRemoveDSP(a, gone), 0) << gone;
+        EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM) << gone;
+    }
     EXPECT_EQ(Nerla_ChannelSetDSP(a, &nothing, nullptr), 324189u);  // handles are not reused
     Nerla_StreamFree(a);
     Nerla_StreamFree(b);
@@ -50,10 +59,17 @@ TEST_F(DspExports, EffectCallsWithoutEffects) {
     sound_probe::SoundProbe probe;
     ASSERT_NE(Nerla_ChannelSetDSP(channel, &sound_probe::SoundProbe::record, &probe), 0u);
     int record[16] = {};
-    // No chain yet: parameter calls answer 1 and create nothing.
+    // No effect yet: parameter calls answer 1, create nothing and name the
+    // unknown effect.
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_SetFXParameters(channel, 324571, record), 1);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_GetFXParameters(channel, 324571, record), 1);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelRemoveFX(channel, 324571), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
     for (int type : {0, -1, 99}) {
         EXPECT_EQ(Nerla_ChannelSetFX(channel, type), 0u) << type;
     }
@@ -66,7 +82,9 @@ TEST_F(DspExports, EffectCallsWithoutEffects) {
     ASSERT_NE(echo, 0u);
     EXPECT_LT(sound_probe::toneAfterSeek(probe, channel, 1500).peak,
               0.6 * sound_probe::kToneAmplitude);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_ChannelRemoveFX(channel, echo), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);  // removed: no failure
     EXPECT_NEAR(sound_probe::toneAfterSeek(probe, channel, 2000).peak, sound_probe::kToneAmplitude,
                 0.01 * sound_probe::kToneAmplitude);
     Nerla_StreamFree(channel);
@@ -182,7 +200,9 @@ TEST_F(DspExports, ChannelsWithoutAudio) {
     EXPECT_EQ(Nerla_ChannelSetFX(channel, 1), 0u);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOAUDIO);
     EXPECT_EQ(Nerla_ChannelRemoveDSP(channel, 324187), 0);
+    ASSERT_EQ(error_preset::presetError(), NERLA_ERROR_HANDLE);
     EXPECT_EQ(Nerla_SetFXParameters(channel, 324571, nullptr), 1);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_NOAUDIO);
     Nerla_StreamFree(channel);
 }
 

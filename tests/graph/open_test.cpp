@@ -1,10 +1,13 @@
 // Opening files and URLs into channels: every fixture, every kind of bad
 // input, several channels at once, and freeing.
 #include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -166,6 +169,102 @@ TEST_F(Open, BadInputGivesItsCodeAndNoChannel) {
     const NerlaHandle good = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
     ASSERT_NE(good, 0u);
     EXPECT_EQ(Nerla_StreamFree(good), 1);
+}
+
+std::string lastDetail() {
+    const int32_t length = Nerla_ErrorGetDetail(nullptr, 0);
+    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    EXPECT_EQ(Nerla_ErrorGetDetail(text.data(), static_cast<int32_t>(text.size())), length);
+    text.resize(static_cast<size_t>(std::max(length, 0)));
+    return text;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+TEST_F(Open, EveryCodeHasItsText) {
+    const int32_t codes[] = {NERLA_OK,
+                             NERLA_ERROR_HANDLE,
+                             NERLA_ERROR_DEVICE,
+                             NERLA_ERROR_INIT,
+                             NERLA_ERROR_POSITION,
+                             NERLA_ERROR_GRAPH,
+                             NERLA_ERROR_NOAUDIO,
+                             NERLA_ERROR_NOVIDEO,
+                             NERLA_ERROR_MEMORY,
+                             NERLA_ERROR_ILLPARAM,
+                             NERLA_ERROR_COM,
+                             NERLA_ERROR_FORMAT};
+    const std::string unknown = Nerla_ErrorGetText(6);
+    std::vector<std::string> seen;
+    for (int32_t code : codes) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(Nerla_ErrorGetText(code), nullptr);
+        const std::string text = Nerla_ErrorGetText(code);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text, unknown);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << "shared: " << text;
+        seen.push_back(text);
+    }
+    // The codes the engine never sets.
+    for (int32_t code : {6, 10, 12, 14, 15, -1, 17, 1000}) {
+        ASSERT_NE(Nerla_ErrorGetText(code), nullptr);
+        EXPECT_EQ(Nerla_ErrorGetText(code), unknown) << code;
+    }
+}
+
+// One code for all of them, and a detail that tells them apart.
+TEST_F(Open, FailedOpensTellWhyInTheDetail) {
+    gchar* textPath = nullptr;
+    const gint handle = g_file_open_tmp("nerla-text-XXXXXX.mp4", &textPath, nullptr);
+    ASSERT_GE(handle, 0);
+    const std::string lines(4096, 'x');
+    ASSERT_EQ(write(handle, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    close(handle);
+    struct Case {
+        const char* what;
+        bool url;
+        std::string where;
+        std::vector<const char*> words;  // one of them, in lower case
+    };
+    const Case cases[] = {
+        {"missing file", false, fixture("missing.mp4"), {"not exist", "not found"}},
+        {"text file", false, textPath, {"text file", "type of stream"}},
+        {"unreachable URL", true, "http://127.0.0.1:9/clip.mp4", {"http", "connect"}},
+    };
+    std::vector<std::string> details;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NerlaHandle channel = c.url ? Nerla_StreamCreateURL(c.where.c_str(), 0, 0, 0)
+                                          : Nerla_StreamCreateFile(c.where.c_str(), 0, 0, 0);
+        EXPECT_EQ(channel, 0u);
+        EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_FORMAT);
+        const std::string detail = lastDetail();
+        EXPECT_TRUE(std::any_of(
+            c.words.begin(), c.words.end(),
+            [&](const char* word) { return lowered(detail).find(word) != std::string::npos; }))
+            << "detail: " << detail;
+        EXPECT_EQ(std::count(details.begin(), details.end(), detail), 0) << detail;
+        details.push_back(detail);
+    }
+    g_unlink(textPath);
+    g_free(textPath);
+
+    // Cut to the buffer and terminated; the length is the whole detail's.
+    const int32_t length = Nerla_ErrorGetDetail(nullptr, 0);
+    ASSERT_GT(length, 4);
+    char small[5] = {'#', '#', '#', '#', '#'};
+    EXPECT_EQ(Nerla_ErrorGetDetail(small, sizeof small), length);
+    EXPECT_EQ(std::string(small), details.back().substr(0, 4));
+    // A call that sets the code again takes the detail away.
+    const NerlaHandle good = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
+    ASSERT_NE(good, 0u);
+    EXPECT_EQ(Nerla_ErrorGetDetail(small, sizeof small), 0);
+    EXPECT_EQ(small[0], '\0');
+    Nerla_StreamFree(good);
 }
 
 TEST_F(Open, Utf16PathOpensTheSameFile) {

@@ -402,6 +402,7 @@ TEST_F(Transport, InformationRecord) {
         EXPECT_EQ(info.audioBitsPerSample, c.info.audioBitsPerSample);
         EXPECT_EQ(info.audioFloat, c.info.audioFloat);
         EXPECT_EQ(Nerla_ChannelGetInfo(channel, nullptr), 0);
+        EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
         Nerla_StreamFree(channel);
         // A stale handle still zeroes the record.
         std::memset(&info, 0x5A, sizeof info);

@@ -16,7 +16,10 @@ for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/ne
          "$prefix/include/nerla/nerla_version.h" \
          "$prefix/include/nerla/nerla_plugin.h" "$libdir/pkgconfig/nerla.pc" \
          "$libdir/cmake/Nerla/NerlaConfig.cmake" "$prefix/bin/nerlaplay" \
-         "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so"; do
+         "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so" \
+         "$prefix/share/doc/nerla/examples/c/stereo_host.c" \
+         "$prefix/share/doc/nerla/examples/python/nerla.py" \
+         "$prefix/share/doc/nerla/examples/python/stereo_host.py"; do
   [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
 done
 

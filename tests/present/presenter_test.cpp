@@ -402,7 +402,13 @@ TEST_F(StereoChannel, StreamAlphaAndOutputRectangle) {
 }
 
 TEST_F(StereoChannel, FixedAnswers) {
-    EXPECT_EQ(renderer_->GrabBitmap(), nullptr);
+    // The presented picture, drawn again at the target's size.
+    NerlaBitmap* picture = renderer_->GrabBitmap();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(picture->width, 0);
+    EXPECT_GT(picture->height, 0);
+    EXPECT_EQ(picture->stride, picture->width * 4);
+    Nerla_FreeMem(picture);
     NerlaChannelInfo info{};
     ASSERT_TRUE(renderer_->QueryVideoInfo(info));
     EXPECT_EQ(info.videoWidth, 640);

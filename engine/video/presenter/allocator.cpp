@@ -561,13 +561,13 @@ ColorControls CAllocator::colorControls() const {
     return controls;
 }
 
-void CAllocator::SelectView(int value) {
+bool CAllocator::SelectView(int value) {
     ViewValue view;
     {
         std::lock_guard lock(viewLock_);
         if (view_.apply(value) == ViewValue::Part::Ignored) {
             GST_DEBUG("view value %d ignored", value);
-            return;
+            return false;
         }
         view = view_;
     }
@@ -576,6 +576,7 @@ void CAllocator::SelectView(int value) {
     scene_.SelectView(view);
     showLatestView(view);
     RepaintVideo();
+    return true;
 }
 
 ViewValue CAllocator::view() const {

@@ -98,8 +98,8 @@ class CAllocator {
     // A view attribute value changes its part of the kept view (mode, swap,
     // eye factor), which the scene shows from then on, also after new caps
     // or a new device; then the last frame is drawn again. Values outside
-    // the attribute's sets change nothing.
-    void SelectView(int value);
+    // the attribute's sets change nothing and answer false.
+    bool SelectView(int value);
     ViewValue view() const;
 
     // The presented picture drawn again offscreen at the target's size: RGBA,

@@ -5,9 +5,11 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "frame/renderer_site.h"
 #include "nerla.h"
+#include "video/view_value.h"
 
 namespace nerla {
 
@@ -38,6 +40,8 @@ class IVideoRenderer2 {
     // After rendering: true when decoded video reaches the renderer.
     virtual bool VerifyConnection(RendererSite& channel) = 0;
     virtual int32_t SetViewValue(int32_t value) = 0;
+    // The view in force; none for renderers without views.
+    virtual std::optional<ViewValue> view() const { return std::nullopt; }
 
     // The pad decoded video is linked to; null when the renderer adopts the
     // graph's own video sink.

@@ -1,5 +1,7 @@
 #include "video/renderer/vmr9_renderer_3d.h"
 
+#include <cstdlib>
+
 #include "frame/log.h"
 #include "frame/stream_flags.h"
 #include "video/presenter/allocator.h"
@@ -200,8 +202,42 @@ int32_t IVMR9Renderer3D::SetViewValue(int32_t value) {
     if (!presenter_) {
         return 0;
     }
-    presenter_->SelectView(value);
-    return 1;
+    return presenter_->SelectView(value) ? 1 : 0;
+}
+
+std::optional<ViewValue> IVMR9Renderer3D::view() const {
+    return presenter_ ? std::optional<ViewValue>(presenter_->view()) : std::nullopt;
+}
+
+NerlaBitmap* IVMR9Renderer3D::GrabBitmap() {
+    std::optional<CAllocator::Picture> picture =
+        presenter_ ? presenter_->GrabPresented() : std::nullopt;
+    if (!picture || picture->width <= 0 || picture->height <= 0) {
+        return nullptr;
+    }
+    const size_t rowBytes = static_cast<size_t>(picture->width) * 4;
+    const size_t bytes = rowBytes * static_cast<size_t>(picture->height);
+    if (picture->rgba.size() < bytes) {
+        return nullptr;
+    }
+    // One block, as Nerla_FreeMem frees it: the record, then the pixels.
+    auto* block = static_cast<uint8_t*>(std::malloc(sizeof(NerlaBitmap) + bytes));
+    if (!block) {
+        return nullptr;
+    }
+    auto* bitmap = reinterpret_cast<NerlaBitmap*>(block);
+    bitmap->width = picture->width;
+    bitmap->height = picture->height;
+    bitmap->stride = static_cast<int32_t>(rowBytes);
+    bitmap->pixels = block + sizeof(NerlaBitmap);
+    const uint8_t* rgba = picture->rgba.data();
+    for (size_t i = 0; i < bytes; i += 4) {
+        bitmap->pixels[i] = rgba[i + 2];
+        bitmap->pixels[i + 1] = rgba[i + 1];
+        bitmap->pixels[i + 2] = rgba[i];
+        bitmap->pixels[i + 3] = rgba[i + 3];
+    }
+    return bitmap;
 }
 
 }  // namespace nerla

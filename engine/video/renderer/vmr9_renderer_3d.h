@@ -27,13 +27,14 @@ class IVMR9Renderer3D final : public IVideoRenderer2 {
     float GetStreamAlpha(int32_t stream) override;
     int32_t SetOverlay(const NerlaOverlayBitmap* overlay) override;
     int32_t SetStreamRect(int32_t stream, const NerlaRect& rect) override;
-    // The presenter keeps no system-memory copy of the frame.
-    NerlaBitmap* GrabBitmap() override { return nullptr; }
+    // The presented picture drawn again offscreen (view applied).
+    NerlaBitmap* GrabBitmap() override;
     int32_t GetColorControlRange(NerlaColorRange& range) override;
     int32_t SetColorControl(int32_t control, float value) override;
     bool AttachToGraph(RendererSite& channel, GstPad* upstream) override;
     bool VerifyConnection(RendererSite& channel) override;
     int32_t SetViewValue(int32_t value) override;
+    std::optional<ViewValue> view() const override;
     GstPad* sinkPad() override { return branch_.sinkPad(); }
     bool readyToRender() override;
     void Destroy() override;

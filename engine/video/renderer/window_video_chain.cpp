@@ -29,7 +29,7 @@ bool linkToPad(GstElement* element, GstPad* target) {
 
 }  // namespace
 
-GstElement* WindowVideoChain::build(WindowSink sink, bool balance) {
+GstPtr<GstElement> WindowVideoChain::build(WindowSink sink, bool balance) {
     GstPtr<GstElement> bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new(nullptr))));
     GstBin* asBin = GST_BIN(bin.get());
     GstElement* convertIn = addElement(asBin, "videoconvert");
@@ -56,7 +56,7 @@ GstElement* WindowVideoChain::build(WindowSink sink, bool balance) {
     input_ = refGst(ghost);
     sink_ = std::move(sink.element);
     colors_.attach(balance ? picture : sink_.get());
-    return bin.release();
+    return bin;
 }
 
 bool WindowVideoChain::attach(RendererSite& channel, GstPad* upstream, WindowSinkKind kind,
@@ -67,8 +67,9 @@ bool WindowVideoChain::attach(RendererSite& channel, GstPad* upstream, WindowSin
         return false;
     }
     const bool balance = pictureControls && !sink.colorBalance;
-    GstElement* bin = build(std::move(sink), balance);
-    if (!bin || !branch_.attach(channel.GetGraph(), bin, upstream)) {
+    // The branch takes a reference of its own; this one goes with the call.
+    const GstPtr<GstElement> bin = build(std::move(sink), balance);
+    if (!bin || !branch_.attach(channel.GetGraph(), bin.get(), upstream)) {
         if (!bin) {
             mixer_.release();
         }

@@ -40,7 +40,7 @@ class WindowVideoChain {
     ColorBalanceControls& colors() { return colors_; }
 
   private:
-    GstElement* build(WindowSink sink, bool balance);
+    GstPtr<GstElement> build(WindowSink sink, bool balance);
 
     RendererBranch branch_;
     VideoMixer mixer_;

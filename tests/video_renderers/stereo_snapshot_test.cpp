@@ -1,0 +1,124 @@
+// Snapshots of stereoscopic channels through the C interface: the presented
+// picture with the view applied. The fixture's left half is one solid
+// colour, the right half another; the one-eye modes give each eye's colour
+// as the engine decoded it, and the anaglyphs must mix those by their
+// formulas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "nerla.h"
+
+namespace {
+
+std::string fixture(const char* name) {
+    return std::string(NERLA_FIXTURES "/") + name;
+}
+
+struct Colour {
+    double r;
+    double g;
+    double b;
+};
+
+struct FreeBitmap {
+    void operator()(NerlaBitmap* bitmap) const { Nerla_FreeMem(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<NerlaBitmap, FreeBitmap>;
+
+// The mean colour of the picture's middle quarter (BGRA).
+Colour middle(const NerlaBitmap& bitmap) {
+    Colour sum{0, 0, 0};
+    int count = 0;
+    for (int y = bitmap.height * 3 / 8; y < bitmap.height * 5 / 8; ++y) {
+        const uint8_t* row = bitmap.pixels + static_cast<size_t>(y) * bitmap.stride;
+        for (int x = bitmap.width * 3 / 8; x < bitmap.width * 5 / 8; ++x) {
+            sum.r += row[x * 4 + 2];
+            sum.g += row[x * 4 + 1];
+            sum.b += row[x * 4];
+            ++count;
+        }
+    }
+    return {sum.r / count, sum.g / count, sum.b / count};
+}
+
+double clamp255(double v) {
+    return std::clamp(v, 0.0, 255.0);
+}
+
+class StereoSnapshot : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(Nerla_Init(0, 0), 1);
+        channel_ =
+            Nerla_StreamCreateFile(fixture("sbs-solid.mp4").c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
+        ASSERT_NE(channel_, 0u) << Nerla_ErrorGetCode();
+    }
+    void TearDown() override { Nerla_Free(); }
+
+    // The picture presented after `values` were sent as the view.
+    Colour shown(std::initializer_list<int> values) {
+        for (int value : values) {
+            EXPECT_EQ(Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VIEW, value), 1) << value;
+        }
+        BitmapPtr bitmap(Nerla_ChannelGetBitmap(channel_, 0));
+        EXPECT_NE(bitmap, nullptr) << "error " << Nerla_ErrorGetCode();
+        if (!bitmap) {
+            return {-1000, -1000, -1000};
+        }
+        // No window: the presenter's device window size.
+        EXPECT_EQ(bitmap->width, 1920);
+        EXPECT_EQ(bitmap->height, 1080);
+        EXPECT_EQ(bitmap->stride, bitmap->width * 4);
+        return middle(*bitmap);
+    }
+
+    NerlaHandle channel_ = 0;
+};
+
+void expectNear(Colour got, Colour want, const char* what) {
+    constexpr double kTolerance = 3.0;  // rounding in the shader and the read-back
+    EXPECT_NEAR(got.r, want.r, kTolerance) << what;
+    EXPECT_NEAR(got.g, want.g, kTolerance) << what;
+    EXPECT_NEAR(got.b, want.b, kTolerance) << what;
+}
+
+TEST_F(StereoSnapshot, PresentedPictureFollowsTheViewsFormulas) {
+    // Held while stopped: drawn for the grab, no window needed.
+    const Colour left = shown({NERLA_VIEW_LEFT, NERLA_VIEW_SWAP_OFF});
+    const Colour right = shown({NERLA_VIEW_RIGHT});
+    // The fixture's halves: left (224, 64, 32), right (32, 96, 224).
+    expectNear(left, {224, 64, 32}, "left eye");
+    expectNear(right, {32, 96, 224}, "right eye");
+    // Swapped, the left part shows the right eye.
+    expectNear(shown({NERLA_VIEW_LEFT, NERLA_VIEW_SWAP_ON}), right, "left part swapped");
+
+    // L = left eye, R = right eye (swap clear).
+    const Colour dubois{clamp255(0.456 * left.r + 0.500 * left.g + 0.176 * left.b -
+                                 0.043 * right.r - 0.088 * right.g - 0.002 * right.b),
+                        clamp255(-0.040 * left.r - 0.038 * left.g - 0.016 * left.b +
+                                 0.378 * right.r + 0.734 * right.g - 0.018 * right.b),
+                        clamp255(-0.015 * left.r - 0.021 * left.g - 0.005 * left.b -
+                                 0.072 * right.r - 0.113 * right.g + 1.226 * right.b)};
+    expectNear(shown({NERLA_VIEW_SWAP_OFF, NERLA_VIEW_DUBOIS}), dubois, "Dubois");
+    const Colour greenMagenta{right.r, left.g, right.b};
+    expectNear(shown({NERLA_VIEW_GREEN_MAGENTA}), greenMagenta, "green/magenta");
+    const Colour redCyan{left.r, right.g, right.b};
+    expectNear(shown({NERLA_VIEW_RED_CYAN}), redCyan, "red/cyan");
+    const Colour redCyanSwapped{right.r, left.g, left.b};
+    expectNear(shown({NERLA_VIEW_SWAP_ON}), redCyanSwapped, "red/cyan swapped");
+    // The view read back is the one the picture shows.
+    EXPECT_EQ(Nerla_ChannelGetAttribute(channel_, NERLA_ATTRIB_VIEW), float{NERLA_VIEW_RED_CYAN});
+}
+
+TEST_F(StereoSnapshot, UnknownWindowIdIsRefused) {
+    Nerla_ChannelGetState(0);
+    ASSERT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);
+    EXPECT_EQ(Nerla_ChannelGetBitmap(channel_, 1024), nullptr);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+}
+
+}  // namespace
