@@ -4,9 +4,9 @@
 # picture presented in Dubois with swapped eyes, at its window's size. The
 # Python module must also open a path that is not ASCII and report why a
 # missing file does not open.
-#   examples_test.sh SOURCE_DIR LIBRARY SBS_SOLID_FIXTURE
+#   examples_test.sh SOURCE_DIR LIBRARY SBS_SOLID_FIXTURE GENERATED_INCLUDE_DIR
 set -euo pipefail
-source_dir=$1 library=$2 film=$3
+source_dir=$1 library=$2 film=$3 generated=$4
 libdir=$(dirname "$library")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +35,7 @@ PY
 
 # C, against the header and the library only.
 cc -Wall -Wextra -Werror -std=c11 -o "$work/stereo_host" "$source_dir/examples/c/stereo_host.c" \
-  -I"$source_dir/include" -L"$libdir" -lnerla -lX11 -Wl,-rpath,"$libdir" ||
+  -I"$source_dir/include" -I"$generated" -L"$libdir" -lnerla -lX11 -Wl,-rpath,"$libdir" ||
   fail "the C example does not build"
 out=$("$work/stereo_host" "$film" "$work/c.ppm") || fail "the C example exited $?"
 echo "$out"

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "QuietViews.h"
 #include "forms/Form8.h"
 #include "session/DroppedFiles.h"
 #include "session/MediaFolder.h"
@@ -45,36 +46,9 @@ QString unreplaceable(const QTemporaryDir& dir) {
     return dir.filePath(QString(250, QLatin1Char('p')));
 }
 
-struct NoPlayerView : IPlayerView {
-    NerlaWindow VideoHostWindow() override { return 0; }
-    void ShowLength(int64_t) override {}
-    void SetStreamsEnabled(bool) override {}
-    void SetDvdEnabled(bool) override {}
-    void SetViewModeEnabled(bool) override {}
-    void PlaceVideoHost() override {}
-    void ShowPlaying(bool) override {}
-    void ShrinkToMinimum() override {}
-    void EnterFullScreen() override {}
-    void ShowCannotPlay(const QString&, const QString&) override {}
-};
-
-struct ClosingView : ITransportView {
-    void ShowEmpty() override {}
-    void HideVideoHost() override {}
-    void ShowLength(int64_t) override {}
-    void SetBarValue(int64_t) override {}
-    void ShowPosition(int64_t) override {}
-    void SetPlayButton(int) override {}
-    void SetProgress(TProgressState, int64_t, int64_t) override {}
-    void SetOverlay(const QString&) override {}
-    void ShowError(const QString&) override {}
+struct ClosingView : QuietTransportView {
     void ClosePlayer() override { ++closed; }
     int closed = 0;
-};
-
-struct NoPower : IPowerControl {
-    QString PowerOff() override { return {}; }
-    QString Reboot() override { return {}; }
 };
 
 // The end of a medium as the cycle reads it, on channel `channel`.
@@ -418,9 +392,9 @@ void PlaylistTest::stepAtEnd() {
 }
 
 void PlaylistTest::coreMovesThroughTheList() {
-    NoPlayerView playerView;
+    QuietPlayerView playerView;
     ClosingView transportView;
-    NoPower power;
+    QuietPower power;
     TPlayerCore core(playerView, transportView, power);
     QVERIFY(!core.CanGoNext());
     QVERIFY(!core.Next());
