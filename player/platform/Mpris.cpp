@@ -85,7 +85,7 @@ QVariantMap TMpris::Metadata() const {
     const QString name = core_.session().currentName();
     if (!name.isEmpty()) {
         metadata.insert(QStringLiteral("xesam:title"), QFileInfo(name).fileName());
-        // Percent-encoded, as the specification of the key asks.
+        // Percent-encoded, as MPRIS clients expect a URL.
         const QUrl url = name.contains(QLatin1String("://"))
                              ? QUrl(name)
                              : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());

@@ -13,6 +13,7 @@
 #include "error_preset.h"
 #include "nerla.h"
 #include "sound_probe.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(DspExports, RemovalWaitsForTheCallInProgress) {
         ASSERT_TRUE(
             held->changed.wait_for(wait, std::chrono::seconds(20), [&] { return held->inside; }));
     }
-    std::atomic<bool> returned{false};
+    bool returned = false;
     bool insideAtReturn = true;
     int callsAtReturn = 0;
     std::thread remover([&] {
@@ -137,15 +138,13 @@ TEST_F(DspExports, RemovalWaitsForTheCallInProgress) {
         insideAtReturn = held->inside;
         callsAtReturn = held->calls;
         returned = true;
+        held->changed.notify_all();
     });
-    // The callback stays inside for a while; a removal that did not wait
-    // returns meanwhile.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (!returned && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     {
-        std::lock_guard let(held->lock);
+        // The callback stays inside for a while: a removal that did not wait
+        // returns meanwhile.
+        std::unique_lock let(held->lock);
+        held->changed.wait_for(let, std::chrono::milliseconds(300), [&] { return returned; });
         held->release = true;
         held->changed.notify_all();
     }
@@ -176,18 +175,13 @@ TEST_F(DspExports, ACallbackRemovesItselfWithoutWaitingOnItself) {
     self.dsp = Nerla_ChannelSetDSP(self.channel, &SelfRemoving::run, &self);
     ASSERT_NE(self.dsp, 0u);
     ASSERT_EQ(Nerla_ChannelPlay(self.channel), 1);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (self.removed < 0 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(testwait::until([&] { return self.removed >= 0; }));
     EXPECT_EQ(self.removed, 1);
     // It plays on, without the callback.
     const double now = Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS);
-    while (Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS) <= now + 200 &&
-           std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GT(Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS), now + 200);
+    EXPECT_TRUE(testwait::until([&] {
+        return Nerla_ChannelGetPosition(self.channel, NERLA_UNIT_MILLISECONDS) > now + 200;
+    }));
     EXPECT_EQ(self.calls, 1);
     Nerla_StreamFree(self.channel);
 }

@@ -239,10 +239,10 @@ TEST(OutputLevel, AttenuatesByHundredthsOfADecibel) {
     ASSERT_TRUE(stage);
     for (auto [name, low, high] :
          {std::tuple{"volume", -10000, 0}, std::tuple{"balance", -10000, 10000}}) {
-        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(stage.get()), name);
-        ASSERT_TRUE(spec && G_IS_PARAM_SPEC_INT(spec)) << name;
-        EXPECT_EQ(G_PARAM_SPEC_INT(spec)->minimum, low) << name;
-        EXPECT_EQ(G_PARAM_SPEC_INT(spec)->maximum, high) << name;
+        GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(stage.get()), name);
+        ASSERT_TRUE(property && G_IS_PARAM_SPEC_INT(property)) << name;
+        EXPECT_EQ(G_PARAM_SPEC_INT(property)->minimum, low) << name;
+        EXPECT_EQ(G_PARAM_SPEC_INT(property)->maximum, high) << name;
     }
     // Full level passes the signal unchanged: a sine of amplitude 0.5 keeps
     // its RMS of 0.5 / sqrt(2) on both sides.

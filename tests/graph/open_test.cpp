@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nerla.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -431,14 +432,9 @@ TEST_F(Open, SeekWithoutByteRangesIsRefusedAndPlaysOn) {
     ASSERT_NE(channel, 0u) << "error " << Nerla_ErrorGetCode();
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     const auto positionReaches = [channel](double seconds) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < limit) {
-            if (Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) >= seconds * 1000) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return testwait::until([&] {
+            return Nerla_ChannelGetPosition(channel, NERLA_UNIT_MILLISECONDS) >= seconds * 1000;
+        });
     };
     ASSERT_TRUE(positionReaches(0.3));
     EXPECT_EQ(Nerla_ChannelSetPosition(channel, 2, NERLA_UNIT_SECONDS), 0);

@@ -30,7 +30,7 @@ key ctrl+s; shot 4-right-part-unswapped $right
 key ctrl+o; shot 5-red-cyan-monochrome $mono
 # A tall window keeps the picture's shape: black bars above and below it.
 key ctrl+q
-xdotool windowsize "$wid" 400 800
+xdotool windowsize "$wid" 513 800  # the narrowest the window gets
 tall=
 for _ in $(seq 60); do
   import -window "$wid" "$shots/5a-tall-window.png" 2>/dev/null &&
