@@ -1,6 +1,7 @@
 #include "video/picture_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -20,30 +21,28 @@ constexpr float kMargin = 0.3f;
 // Less spread than this (in 8-bit levels) tells nothing.
 constexpr float kFlatSpread = 3.0f;
 
-// Pearson correlation of pairs of cells; 0 when either side is flat.
-struct Sums {
-    double a = 0, b = 0, aa = 0, bb = 0, ab = 0;
-    int n = 0;
-    void add(double x, double y) {
-        a += x;
-        b += y;
-        aa += x * x;
-        bb += y * y;
-        ab += x * y;
-        ++n;
-    }
-    float correlation() const {
+// Correlation of pairs of cells, each side taken about its own mean along
+// the lines of the comparison (rows across, columns down): the bars of a
+// letterboxed or pillarboxed picture and a sky's gradient lie along those
+// lines and match at any distance, so they tell nothing and count for
+// nothing. 0 when either side is flat.
+struct LineSums {
+    double ab = 0, aa = 0, bb = 0;
+    // One line's sums of its n pairs, taken about the line's means.
+    void addLine(double a, double b, double sa, double sb, double sab, int n) {
         if (n < 2) {
-            return 0.0f;
+            return;
         }
-        const double va = aa - a * a / n;
-        const double vb = bb - b * b / n;
-        const double cov = ab - a * b / n;
+        ab += sab - a * b / n;
+        aa += sa - a * a / n;
+        bb += sb - b * b / n;
+    }
+    float correlation(int pairs) const {
         // Below a hundredth of a level of spread per cell a side counts as flat.
-        if (va <= 1e-4 * n || vb <= 1e-4 * n) {
+        if (aa <= 1e-4 * pairs || bb <= 1e-4 * pairs) {
             return 0.0f;
         }
-        return static_cast<float>(cov / std::sqrt(va * vb));
+        return static_cast<float>(ab / std::sqrt(aa * bb));
     }
 };
 
@@ -55,23 +54,36 @@ struct Band {
 // within the disparity, averaged over the bands (each band on its own: two
 // views of different brightness do not correlate through their means).
 // Only pairs whose partner stays inside the band moved by (dx, dy) count.
+// `across`: lines are rows, else columns.
 template <size_t N>
-float bestMatch(const CoarsePicture& p, const Band (&bands)[N], int dx, int dy) {
+float bestMatch(const CoarsePicture& p, const Band (&bands)[N], int dx, int dy, bool across) {
     float best = -1.0f;
     for (int d = -kDisparity; d <= kDisparity; ++d) {
         float total = 0.0f;
         for (const Band& band : bands) {
-            Sums sums;
-            for (int y = band.y0; y < band.y1; ++y) {
-                for (int x = band.x0; x < band.x1; ++x) {
-                    const int px = x + dx + d;
-                    if (px < band.x0 + dx || px >= band.x1 + dx) {
-                        continue;
-                    }
-                    sums.add(p.at(x, y), p.at(px, y + dy));
+            const int x0 = std::max(band.x0, band.x0 - d);
+            const int x1 = std::min(band.x1, band.x1 - d);
+            LineSums sums;
+            int pairs = 0;
+            const int lines = across ? band.y1 - band.y0 : x1 - x0;
+            const int length = across ? x1 - x0 : band.y1 - band.y0;
+            for (int line = 0; line < lines; ++line) {
+                double a = 0, b = 0, aa = 0, bb = 0, ab = 0;
+                for (int i = 0; i < length; ++i) {
+                    const int x = across ? x0 + i : x0 + line;
+                    const int y = across ? band.y0 + line : band.y0 + i;
+                    const double va = p.at(x, y);
+                    const double vb = p.at(x + dx + d, y + dy);
+                    a += va;
+                    b += vb;
+                    aa += va * va;
+                    bb += vb * vb;
+                    ab += va * vb;
                 }
+                sums.addLine(a, b, aa, bb, ab, length);
+                pairs += length;
             }
-            total += sums.correlation();
+            total += sums.correlation(pairs);
         }
         best = std::max(best, total / static_cast<float>(N));
     }
@@ -125,15 +137,23 @@ std::optional<CoarsePicture> coarsePictureOf(const GstVideoFrame& frame) {
     if (!reader.data || reader.depth < 1 || (!byteWide && !wordWide) || width < kC || height < kR) {
         return std::nullopt;
     }
+    // The sampled pixels: the middles of a kSamples x kSamples grid in each cell.
+    std::array<int, kC * kSamples> xs{};
+    std::array<int, kR * kSamples> ys{};
+    for (int i = 0; i < kC * kSamples; ++i) {
+        xs[i] = (i * 2 + 1) * width / (kC * kSamples * 2);
+    }
+    for (int i = 0; i < kR * kSamples; ++i) {
+        ys[i] = (i * 2 + 1) * height / (kR * kSamples * 2);
+    }
     CoarsePicture picture;
     for (int row = 0; row < kR; ++row) {
         for (int column = 0; column < kC; ++column) {
             float sum = 0.0f;
             for (int sy = 0; sy < kSamples; ++sy) {
-                const int y = ((row * kSamples + sy) * 2 + 1) * height / (kR * kSamples * 2);
+                const int y = ys[row * kSamples + sy];
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const int x = ((column * kSamples + sx) * 2 + 1) * width / (kC * kSamples * 2);
-                    sum += reader.at(x, y);
+                    sum += reader.at(xs[column * kSamples + sx], y);
                 }
             }
             picture.at(column, row) = sum / (kSamples * kSamples);
@@ -148,10 +168,10 @@ PictureMatch matchOf(const CoarsePicture& picture) {
     const Band leftQuarters[] = {{0, kC / 4, 0, kR}, {kC / 2, kC * 3 / 4, 0, kR}};
     const Band upper[] = {{0, kC, 0, kR / 2}};
     const Band upperQuarters[] = {{0, kC, 0, kR / 4}, {0, kC, kR / 2, kR * 3 / 4}};
-    match.halvesAcross = bestMatch(picture, left, kC / 2, 0);
-    match.quartersAcross = bestMatch(picture, leftQuarters, kC / 4, 0);
-    match.halvesDown = bestMatch(picture, upper, 0, kR / 2);
-    match.quartersDown = bestMatch(picture, upperQuarters, 0, kR / 4);
+    match.halvesAcross = bestMatch(picture, left, kC / 2, 0, true);
+    match.quartersAcross = bestMatch(picture, leftQuarters, kC / 4, 0, true);
+    match.halvesDown = bestMatch(picture, upper, 0, kR / 2, false);
+    match.quartersDown = bestMatch(picture, upperQuarters, 0, kR / 4, false);
     double sum = 0.0;
     double squares = 0.0;
     for (const float cell : picture.cells) {

@@ -165,6 +165,19 @@ Picture topBottom(const Scene& scene, float disparity) {
         return y < 0.5f ? scene(x, 2 * y) : scene(x + disparity, 2 * y - 1);
     };
 }
+// Black bars over `picture`: `rows` of the height at the top and at the
+// bottom of each view of `views` views stacked (1: the frame), or `columns`
+// of the width at the left and right of the frame.
+Picture letterboxed(Picture picture, float rows, int views = 1) {
+    return [=](float x, float y) {
+        const float v = std::fmod(y * static_cast<float>(views), 1.0f);
+        return v < rows || v > 1.0f - rows ? 16.0f : picture(x, y);
+    };
+}
+Picture pillarboxed(Picture picture, float columns) {
+    return
+        [=](float x, float y) { return x < columns || x > 1.0f - columns ? 16.0f : picture(x, y); };
+}
 
 // A frame of `format` whose brightness is `picture` (grey for YUV, equal
 // red, green and blue for RGB).
@@ -249,6 +262,20 @@ TEST(PictureLayout, HalvesThatMatchAreAStereoPair) {
          PictureVerdict::TopBottom},
         {"top/bottom, 3 % disparity", [](const Scene& s) { return topBottom(s, 0.03f); },
          PictureVerdict::TopBottom},
+        // Bars of a wider film inside each view, or beside the frame.
+        {"side by side, letterboxed",
+         [](const Scene& s) { return letterboxed(sideBySide(s, 0.02f), 0.2f); },
+         PictureVerdict::SideBySide},
+        {"top/bottom, each view letterboxed",
+         [](const Scene& s) { return letterboxed(topBottom(s, 0.02f), 0.15f, 2); },
+         PictureVerdict::TopBottom},
+        {"top/bottom, pillarboxed",
+         [](const Scene& s) { return pillarboxed(topBottom(s, 0.02f), 0.3f); },
+         PictureVerdict::TopBottom},
+        {"2D, letterboxed", [](const Scene& s) { return letterboxed(twoD(s), 0.25f); },
+         PictureVerdict::Single},
+        {"2D, pillarboxed", [](const Scene& s) { return pillarboxed(twoD(s), 0.2f); },
+         PictureVerdict::Single},
         // A sky getting darker downwards matches itself at any height and
         // width: that is no stereo pair.
         {"2D gradient",
