@@ -130,13 +130,13 @@ void LayoutDetector::onBuffer(GstBuffer* buffer) {
         }
         const auto start = std::chrono::steady_clock::now();
         GstVideoFrame frame;
-        if (!gst_video_frame_map(&frame, &*videoInfo_, buffer, GST_MAP_READ)) {
-            return;
+        std::optional<CoarsePicture> picture;
+        if (gst_video_frame_map(&frame, &*videoInfo_, buffer, GST_MAP_READ)) {
+            picture = coarsePictureOf(frame);
+            gst_video_frame_unmap(&frame);
         }
-        const std::optional<CoarsePicture> picture = coarsePictureOf(frame);
-        gst_video_frame_unmap(&frame);
         if (!picture) {
-            GST_INFO("pictures of this format are not examined: 2D");
+            GST_INFO("pictures of this format or memory cannot be examined: 2D");
             decided_ = true;
             found_ = {applied_, LayoutOrigin::NotFound};
             return;

@@ -431,6 +431,24 @@ TEST_F(Detector, FlatPicturesWaitAndPlainOnesEndIn2D) {
     EXPECT_TRUE(applied_.empty());
 }
 
+TEST_F(Detector, PicturesThatCannotBeReadEndIn2D) {
+    // A buffer shorter than its caps say cannot be mapped.
+    start(std::nullopt);
+    caps(nullptr);
+    nerla::BufferPtr shortBuffer(gst_buffer_new_allocate(nullptr, 10, nullptr));
+    detector_->onBuffer(shortBuffer.get());
+    EXPECT_EQ(found(), (nerla::LayoutFound{SourceLayout::SingleView, LayoutOrigin::NotFound}));
+    // Pictures smaller than the grid.
+    start(std::nullopt);
+    nerla::CapsPtr small(gst_caps_from_string("video/x-raw,format=I420,width=64,height=36"));
+    detector_->onCaps(small.get());
+    GstVideoInfo info;
+    nerla::BufferPtr buffer =
+        frameOf(GST_VIDEO_FORMAT_I420, 64, 36, sideBySide(scene_, 0.0f), info);
+    detector_->onBuffer(buffer.get());
+    EXPECT_EQ(found(), (nerla::LayoutFound{SourceLayout::SingleView, LayoutOrigin::NotFound}));
+}
+
 TEST_F(Detector, StoppedDetectorAppliesNothing) {
     start(std::nullopt);
     recordChanges();
