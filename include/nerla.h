@@ -150,6 +150,10 @@ typedef struct NerlaBitmap {
 #define NERLA_FLAG_MIXING 0x60000000u
 #define NERLA_FLAG_LOOP 0x8000500u
 #define NERLA_FLAG_RENDERER_DATA 0x200000u
+/* Beyond the design: no layout pattern, so the channel finds the layout (see
+ * Nerla_ChannelGetLayout) and gets the stereoscopic renderer. Without it a
+ * channel with no pattern gets the configured renderer. */
+#define NERLA_FLAG_DETECT_LAYOUT 0x14000000u
 
 /* Effect types of Nerla_ChannelSetFX */
 #define NERLA_FX_WAVES_REVERB 1 /* DSFXWavesReverb */
@@ -642,6 +646,30 @@ NERLA_API void NERLA_CALL Nerla_SetMessageHook(NerlaMessageProc hook, void* user
  * none. Any call that sets the code again replaces or clears the detail. */
 NERLA_API const char* NERLA_CALL Nerla_ErrorGetText(int32_t code);
 NERLA_API int32_t NERLA_CALL Nerla_ErrorGetDetail(char* buffer, int32_t size);
+
+/* ---- Engine extension: the layout and how it was found -----------------
+ * Beyond the design. A channel opened with NERLA_FLAG_DETECT_LAYOUT and no
+ * layout pattern takes its layout from the stream's signalling (Matroska
+ * StereoMode, H.264 frame-packing SEI), else from markers in the file name
+ * ("SBS", "HSBS", "Half-SBS", "TAB", "HTAB", "OU", "3D" with a layout word),
+ * else from its pictures (the two halves of a stereo frame match); nothing
+ * found means a single 2D view. The pictures are examined while the channel
+ * plays, until one tells (NERLA_LAYOUT_FROM_LOOKING meanwhile, shown 2D).
+ * Nerla_ChannelGetLayout answers the layout in force (NERLA_LAYOUT_*, 0 for
+ * a channel without a stereoscopic renderer) and, when `origin` is not
+ * null, stores there how it was found (NERLA_LAYOUT_FROM_*). */
+#define NERLA_LAYOUT_NONE 0
+#define NERLA_LAYOUT_SIDE_BY_SIDE 1
+#define NERLA_LAYOUT_TOP_BOTTOM 2
+#define NERLA_LAYOUT_SINGLE_VIEW 3
+#define NERLA_LAYOUT_FROM_NONE 0    /* no stereoscopic renderer */
+#define NERLA_LAYOUT_FROM_FLAGS 1   /* the flag word's pattern */
+#define NERLA_LAYOUT_FROM_STREAM 2  /* the stream's own signalling */
+#define NERLA_LAYOUT_FROM_NAME 3    /* the file name */
+#define NERLA_LAYOUT_FROM_PICTURE 4 /* the picture */
+#define NERLA_LAYOUT_FROM_NOTHING 5 /* nothing found: 2D */
+#define NERLA_LAYOUT_FROM_LOOKING 6 /* pictures still examined: 2D meanwhile */
+NERLA_API int32_t NERLA_CALL Nerla_ChannelGetLayout(NerlaHandle channel, int32_t* origin);
 
 #ifdef __cplusplus
 }

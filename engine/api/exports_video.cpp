@@ -172,4 +172,22 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelColorRange(NerlaHandle channel, uint32
     });
 }
 
+NERLA_API int32_t NERLA_CALL Nerla_ChannelGetLayout(NerlaHandle channel, int32_t* origin) {
+    if (origin) {
+        *origin = NERLA_LAYOUT_FROM_NONE;
+    }
+    return guarded(0, [&] {
+        const nerla::ChannelUse target = nerla::ChannelList::instance().use(channel);
+        if (!target) {
+            return 0;
+        }
+        const nerla::LayoutFound found = target->layoutFound();
+        if (origin) {
+            *origin = static_cast<int32_t>(found.origin);
+        }
+        nerla::setError(NERLA_OK);
+        return static_cast<int32_t>(found.layout);
+    });
+}
+
 }  // extern "C"

@@ -16,6 +16,7 @@ constexpr uint32_t k3DVision = 0x1600000u;
 constexpr uint32_t kMixing = 0x60000000u;
 constexpr uint32_t kLoop = 0x8000500u;
 constexpr uint32_t kRendererData = 0x200000u;
+constexpr uint32_t kDetectLayout = 0x14000000u;
 }  // namespace flag
 
 constexpr bool hasPattern(uint32_t flags, uint32_t pattern) {
@@ -41,6 +42,10 @@ constexpr bool wants3DVision(uint32_t flags) {
 }
 constexpr bool wantsMixing(uint32_t flags) {
     return sourceLayout(flags) == SourceLayout::None && hasPattern(flags, flag::kMixing);
+}
+// Detection asked for, and no layout named that would win over it.
+constexpr bool detectsLayout(uint32_t flags) {
+    return sourceLayout(flags) == SourceLayout::None && hasPattern(flags, flag::kDetectLayout);
 }
 constexpr bool loops(uint32_t flags) {
     return hasPattern(flags, flag::kLoop);

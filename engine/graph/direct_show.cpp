@@ -14,11 +14,13 @@
 #include "graph/dropped_error_watch.h"
 #include "graph/media_units.h"
 #include "graph/splitter_attempt.h"
+#include "video/layout_detector.h"
 #include "video/renderer/basic_video_renderer.h"
 #include "video/renderer/infinite_tee.h"
 #include "video/renderer/renderer_branch.h"
 #include "video/renderer/renderer_factory.h"
 #include "video/renderer/renderer_selection.h"
+#include "video/renderer/vmr9_renderer_3d.h"
 
 #define GST_CAT_DEFAULT nerla_graph_debug
 
@@ -87,6 +89,12 @@ bool IDirectShow::createGraph() {
     }
     std::unique_ptr<IVideoRenderer2> video =
         makeRenderer(chooseRenderer(flags_, library.videoRendererChoice()), flags_);
+    if (auto* stereo = dynamic_cast<IVMR9Renderer3D*>(video.get());
+        stereo && detectsLayout(flags_)) {
+        layoutDetector_ =
+            std::make_shared<LayoutDetector>(layoutFromName(mediumNameOfUri(medium_)));
+        stereo->detectLayout(layoutDetector_);
+    }
     if (video && !video->AttachToGraph(*this, nullptr)) {
         GST_INFO("video renderer cannot attach; the graph's own sink may stand in");
         video->Destroy();
@@ -154,6 +162,18 @@ GstElement* IDirectShow::graphVideoSink() const {
     return builder_ ? builder_->ownVideoSink() : nullptr;
 }
 
+LayoutFound IDirectShow::layoutFound() {
+    return withVideoRenderer(0, [&](IVideoRenderer2* renderer) -> LayoutFound {
+        if (!dynamic_cast<IVMR9Renderer3D*>(renderer)) {
+            return {};
+        }
+        if (sourceLayout(flags_) != SourceLayout::None) {
+            return {sourceLayout(flags_), LayoutOrigin::Flags};
+        }
+        return layoutDetector_ ? layoutDetector_->found() : LayoutFound{};
+    });
+}
+
 RenderResult IDirectShow::render(const std::string& uri, std::chrono::milliseconds timeout) {
     waiter_.arm();
     const DroppedErrorWatch errors(GST_ELEMENT(pipeline_.get()), waiter_);
@@ -204,6 +224,7 @@ void IDirectShow::finishGraph() {
 }
 
 bool IDirectShow::openUri(const std::string& uri, std::chrono::milliseconds timeout) {
+    medium_ = uri;
     if (!createGraph()) {
         return false;
     }

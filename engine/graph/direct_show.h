@@ -25,10 +25,13 @@
 #include "graph/render_result.h"
 #include "graph/video_size_watch.h"
 #include "nerla.h"
+#include "video/layout_detection.h"
 #include "video/renderer/extra_window_list.h"
 #include "video/renderer/video_renderer.h"
 
 namespace nerla {
+
+class LayoutDetector;
 
 class IDirectShow : public StreamRouter, public RendererSite {
   public:
@@ -112,6 +115,8 @@ class IDirectShow : public StreamRouter, public RendererSite {
     GstPtr<GstElement> audioProcessor();
     // The video sink the graph builder inserted itself (borrowed), or null.
     GstElement* graphVideoSink() const override;
+    // The layout the stereoscopic renderer shows and how it was found.
+    LayoutFound layoutFound();
 
   protected:
     // A bus message on the thread that created the channel.
@@ -153,6 +158,10 @@ class IDirectShow : public StreamRouter, public RendererSite {
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
     const uint32_t flags_;
+    // The medium being opened, whose name may tell its layout.
+    std::string medium_;
+    // With layout detection: what the stereoscopic renderer's input shows.
+    std::shared_ptr<LayoutDetector> layoutDetector_;
     uint32_t handle_ = 0;
     std::atomic<int32_t> state_{NERLA_STATE_NONE};
     std::atomic<NerlaWindow> targetWindow_{0};

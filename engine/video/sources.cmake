@@ -16,4 +16,7 @@ target_sources(nerla_video PRIVATE
   video/picture_shape.cpp
   video/view_programs.cpp
   video/program_builder.cpp
-  video/plane_scene.cpp)
+  video/plane_scene.cpp
+  video/layout_detection.cpp
+  video/layout_detector.cpp
+  video/picture_layout.cpp)

@@ -135,6 +135,14 @@ bool TMediaSession::HasVideo() const {
     return channel_ != 0 && info.videoWidth != 0 && info.videoHeight != 0;
 }
 
+corvane::LayoutFound TMediaSession::LayoutFound() const {
+    corvane::LayoutFound found;
+    if (channel_ != 0) {
+        found.layout = Nerla_ChannelGetLayout(channel_, &found.origin);
+    }
+    return found;
+}
+
 void TMediaSession::BindWindow(NerlaWindow window) {
     Nerla_ChannelSetWindow(channel_, 0, window);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "LayoutReport.h"
 #include "nerla.h"
 
 class TViewControl;
@@ -72,6 +73,8 @@ class TMediaSession : public QObject {
     // The picture is redrawn into the host (an expose).
     void Repaint();
     bool HasVideo() const;
+    // The current channel's layout and how it was found (File Info).
+    corvane::LayoutFound LayoutFound() const;
 
     // The video window: the channel draws into `window` (the host, in the
     // panel or in full screen), at the given size, and is redrawn there

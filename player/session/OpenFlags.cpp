@@ -3,7 +3,9 @@
 namespace corvane {
 
 uint32_t openFlags(uint32_t layout, bool nvidia3DVision) {
-    return layout | (nvidia3DVision ? NERLA_FLAG_3DVISION : 0u) | NERLA_FLAG_UNICODE;
+    // No layout chosen: the engine finds it.
+    const uint32_t named = layout == kLayoutNone ? NERLA_FLAG_DETECT_LAYOUT : layout;
+    return named | (nvidia3DVision ? NERLA_FLAG_3DVISION : 0u) | NERLA_FLAG_UNICODE;
 }
 
 uint32_t layoutOfTypeIndex(int index) {

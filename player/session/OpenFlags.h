@@ -15,6 +15,7 @@ enum LayoutCode : uint32_t {
     kLayoutTopBottom = NERLA_FLAG_TOP_BOTTOM,
 };
 
+// kLayoutNone asks the engine to find the layout.
 uint32_t openFlags(uint32_t layout, bool nvidia3DVision);
 
 // Radio-group index (0 "2D", 1 side by side, 2 top/bottom) to layout code.

@@ -161,6 +161,11 @@ const HandleExport kHandleExports[] = {
          range.control = 1;
          return Nerla_ChannelColorRange(h, 0, 1, &range) == 0;
      }},
+    {"Nerla_ChannelGetLayout",
+     [](NerlaHandle h) {
+         int32_t origin = NERLA_LAYOUT_FROM_PICTURE;
+         return Nerla_ChannelGetLayout(h, &origin) == 0 && origin == NERLA_LAYOUT_FROM_NONE;
+     }},
 };
 
 // The exports the header declares with a channel handle among their

@@ -28,6 +28,7 @@
 #include "session/CommandLine.h"
 #include "session/DroppedFiles.h"
 #include "session/EngineMessages.h"
+#include "session/LayoutReport.h"
 #include "session/OpenFlags.h"
 #include "session/PlaylistFile.h"
 #include "session/PluginPaths.h"
@@ -126,6 +127,7 @@ class PlayerLogicTest : public QObject {
     void menusShowTheirOwnCaptions();
     void swapCheckedSendsSwapOn();
     void nvidiaChoiceAndItsFlag();
+    void layoutFoundTexts();
     void eyeSeparationStaysInRange();
     void dialogsGiveResultsOnlyThroughOpen();
     void droppedNamesNeedAThreeLetterExtension();
@@ -441,6 +443,29 @@ void PlayerLogicTest::nvidiaChoiceAndItsFlag() {
     menus.main.actions().at(3)->trigger();
     QVERIFY(!menus.control.state().nvidia);
     QCOMPARE(openFlags(kLayoutSideBySide, menus.control.state().nvidia), 0x80123456u);
+}
+
+void PlayerLogicTest::layoutFoundTexts() {
+    // No layout chosen asks the engine for one; a chosen one is passed on.
+    QCOMPARE(openFlags(kLayoutNone, false), 0x94000000u);
+    QCOMPARE(openFlags(kLayoutTopBottom, false), 0x80432100u);
+    const struct {
+        int32_t layout, origin;
+        const char* text;
+    } cases[] = {
+        {NERLA_LAYOUT_SIDE_BY_SIDE, NERLA_LAYOUT_FROM_FLAGS, "Side by side, as opened"},
+        {NERLA_LAYOUT_TOP_BOTTOM, NERLA_LAYOUT_FROM_STREAM, "Top/bottom, signalled by the file"},
+        {NERLA_LAYOUT_SIDE_BY_SIDE, NERLA_LAYOUT_FROM_NAME, "Side by side, from the file name"},
+        {NERLA_LAYOUT_TOP_BOTTOM, NERLA_LAYOUT_FROM_PICTURE, "Top/bottom, found in the picture"},
+        {NERLA_LAYOUT_SINGLE_VIEW, NERLA_LAYOUT_FROM_NOTHING, "2D, no 3D layout found"},
+        {NERLA_LAYOUT_SINGLE_VIEW, NERLA_LAYOUT_FROM_LOOKING, "2D, still looking at the picture"},
+        {NERLA_LAYOUT_SINGLE_VIEW, 99, "2D"},
+        {NERLA_LAYOUT_NONE, NERLA_LAYOUT_FROM_NONE, ""},
+        {7, NERLA_LAYOUT_FROM_FLAGS, ""},
+    };
+    for (const auto& c : cases) {
+        QCOMPARE(layoutFoundText({c.layout, c.origin}), QString::fromUtf8(c.text));
+    }
 }
 
 void PlayerLogicTest::eyeSeparationStaysInRange() {

@@ -33,6 +33,7 @@
 #include "nerla.h"
 #include "platform/Mpris.h"
 #include "platform/TaskbarMgr.h"
+#include "session/LayoutReport.h"
 #include "session/MediaSession.h"
 #include "session/OpenFlags.h"
 #include "session/ProductPages.h"
@@ -93,6 +94,7 @@ class PlayerOpenTest : public QObject {
     void nextOpenReleasesTheChannelFirst();
     void cannotPlay();
     void nvidiaChoiceReachesExactlyOneOpen();
+    void layoutCodeNoneFindsTheLayout();
     void restoredVolumeReachesTheFirstMedium();
     void droppedFiles();
     void endFreesTheChannelThenWritesTheMainSettings();
@@ -199,6 +201,28 @@ void PlayerOpenTest::nvidiaChoiceReachesExactlyOneOpen() {
     QVERIFY(!player_->core().view().state().nvidia);
     QCOMPARE(player_->core().view().state().mode, 11);
     QCOMPARE(player_->session().FlagsFor(kLayout2D), 0x876543u | 0x80000000u);
+}
+
+void PlayerOpenTest::layoutCodeNoneFindsTheLayout() {
+    // Code 0 (one argument on the command line, a playlist entry of no
+    // known type) asks the engine to find the layout.
+    QCOMPARE(player_->session().FlagsFor(kLayoutNone), NERLA_FLAG_DETECT_LAYOUT | 0x80000000u);
+    QVERIFY(player_->OpenFile(fixture("holiday.mp4"), kLayoutNone));
+    LayoutFound found = player_->session().LayoutFound();
+    QCOMPARE(found.layout, NERLA_LAYOUT_SIDE_BY_SIDE);
+    QCOMPARE(found.origin, NERLA_LAYOUT_FROM_PICTURE);
+    QCOMPARE(layoutFoundText(found), QStringLiteral("Side by side, found in the picture"));
+    QVERIFY(player_->OpenFile(fixture("stereo-mode-ud.mkv"), kLayoutNone));
+    QCOMPARE(layoutFoundText(player_->session().LayoutFound()),
+             QStringLiteral("Top/bottom, signalled by the file"));
+    // A layout chosen when opening stands.
+    QVERIFY(player_->OpenFile(fixture("holiday.mp4"), kLayoutTopBottom));
+    QCOMPARE(layoutFoundText(player_->session().LayoutFound()),
+             QStringLiteral("Top/bottom, as opened"));
+    player_->session().CloseCurrentMedia();
+    found = player_->session().LayoutFound();
+    QCOMPARE(found.layout, 0);
+    QVERIFY(layoutFoundText(found).isEmpty());
 }
 
 void PlayerOpenTest::restoredVolumeReachesTheFirstMedium() {

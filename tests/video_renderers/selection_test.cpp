@@ -28,6 +28,13 @@ TEST(RendererSelection, FlagWordFirstThenConfiguration) {
         {0x1E76543u, 2, RendererChoice::Stereoscopic},
         // An incomplete pattern counts for nothing.
         {0x123450u, 3, RendererChoice::Vmr7Windowless},
+        // Layout detection asked for: stereoscopic, whatever the
+        // configuration, also beside a layout (which wins) or a half pattern.
+        {0x94000000u, 4, RendererChoice::Stereoscopic},
+        {0x14000000u, 6, RendererChoice::Stereoscopic},
+        {0x14432100u, 2, RendererChoice::Stereoscopic},
+        {0x10000000u, 5, RendererChoice::Evr},
+        {0x04000000u, 6, RendererChoice::Null},
         // Mixing falls through to the configuration for now.
         {0x60000000u, 5, RendererChoice::Evr},
         {0x60000000u, 7, RendererChoice::GraphOwn},

@@ -579,6 +579,14 @@ bool CAllocator::SelectView(int value) {
     return true;
 }
 
+void CAllocator::ChangeSourceLayout(SourceLayout layout) {
+    scene_.SetSourceLayout(layout);
+    const ViewValue kept = view();
+    scene_.SelectView(kept);
+    showLatestView(kept);
+    RepaintVideo();
+}
+
 ViewValue CAllocator::view() const {
     std::lock_guard lock(viewLock_);
     return view_;

@@ -95,6 +95,9 @@ class CAllocator {
     void SetColorControls(const ColorControls& controls);
     ColorControls colorControls() const;
     void SetSourceLayout(SourceLayout layout) { scene_.SetSourceLayout(layout); }
+    // A layout found while the medium opens or plays (any thread): the kept
+    // view is shown again for it and the last frame drawn again.
+    void ChangeSourceLayout(SourceLayout layout);
     // A view attribute value changes its part of the kept view (mode, swap,
     // eye factor), which the scene shows from then on, also after new caps
     // or a new device; then the last frame is drawn again. Values outside

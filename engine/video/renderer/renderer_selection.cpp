@@ -7,7 +7,7 @@ namespace nerla {
 RendererChoice chooseRenderer(uint32_t flags, int32_t configured) {
     // Custom renderer data would come first; there is no custom renderer
     // object yet, so a channel is chosen for as if it had none.
-    if (sourceLayout(flags) != SourceLayout::None) {
+    if (sourceLayout(flags) != SourceLayout::None || detectsLayout(flags)) {
         // With the 3D Vision pattern the NVIDIA renderer object would be
         // chosen; until it exists the stereoscopic one takes its place.
         return RendererChoice::Stereoscopic;

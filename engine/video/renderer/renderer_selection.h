@@ -17,8 +17,8 @@ enum class RendererChoice {
     GraphOwn,  // none in advance: the graph's own sink is adopted after rendering
 };
 
-// First match wins: a stereoscopic layout, then the configuration value
-// (1..7; anything else counts as 1).
+// First match wins: a stereoscopic layout (or layout detection), then the
+// configuration value (1..7; anything else counts as 1).
 RendererChoice chooseRenderer(uint32_t flags, int32_t configured);
 
 }  // namespace nerla

@@ -4,6 +4,7 @@
 
 #include "frame/log.h"
 #include "frame/stream_flags.h"
+#include "video/layout_detector.h"
 #include "video/presenter/allocator.h"
 #include "video/presenter/video_sink.h"
 #include "video/renderer/pad_video_info.h"
@@ -79,10 +80,19 @@ bool IVMR9Renderer3D::AttachToGraph(RendererSite& channel, GstPad* upstream) {
         GST_WARNING("stereoscopic renderer cannot be linked to %s:%s",
                     GST_DEBUG_PAD_NAME(upstream));
     }
-    presenter_->SetSourceLayout(sourceLayout(flags_));
+    const SourceLayout layout = detector_ ? detector_->initialLayout() : sourceLayout(flags_);
+    presenter_->SetSourceLayout(layout);
+    if (detector_) {
+        detector_->watch(branch_.sinkPad(),
+                         [presenter = std::weak_ptr<CAllocator>(presenter_)](SourceLayout found) {
+                             if (std::shared_ptr<CAllocator> alive = presenter.lock()) {
+                                 alive->ChangeSourceLayout(found);
+                             }
+                         });
+    }
     // What decoders give most often.
     presenter_->Prepare(FrameFormat::I420);
-    GST_DEBUG("stereoscopic renderer attached, layout %d", static_cast<int>(sourceLayout(flags_)));
+    GST_DEBUG("stereoscopic renderer attached, layout %d", static_cast<int>(layout));
     return true;
 }
 
@@ -97,6 +107,9 @@ bool IVMR9Renderer3D::VerifyConnection(RendererSite& /*channel*/) {
 void IVMR9Renderer3D::Destroy() {
     if (presenter_) {
         presenter_->setExposeHandler({});
+    }
+    if (detector_) {
+        detector_->stop();
     }
     if (linkedHandler_ && branch_.sinkPad()) {
         g_signal_handler_disconnect(branch_.sinkPad(), linkedHandler_);

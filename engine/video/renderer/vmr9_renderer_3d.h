@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "frame/gst_ptr.h"
 #include "frame/pipeline_branch.h"
@@ -13,6 +14,7 @@
 namespace nerla {
 
 class CAllocator;
+class LayoutDetector;
 
 class IVMR9Renderer3D final : public IVideoRenderer2 {
   public:
@@ -39,6 +41,9 @@ class IVMR9Renderer3D final : public IVideoRenderer2 {
     bool readyToRender() override;
     void Destroy() override;
 
+    // Before attaching: the layout comes from `detector`, not the flag word.
+    void detectLayout(std::shared_ptr<LayoutDetector> detector) { detector_ = std::move(detector); }
+
     // The presenter (null before attaching or when it could not be made).
     CAllocator* presenter() const { return presenter_.get(); }
     GstElement* sinkElement() const { return sink_.get(); }
@@ -48,6 +53,7 @@ class IVMR9Renderer3D final : public IVideoRenderer2 {
 
     const uint32_t flags_;
     std::shared_ptr<CAllocator> presenter_;
+    std::shared_ptr<LayoutDetector> detector_;
     PipelineBranch branch_;
     GstPtr<GstElement> sink_;
     gulong linkedHandler_ = 0;
