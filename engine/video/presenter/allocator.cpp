@@ -548,28 +548,41 @@ void CAllocator::SetOutputRect(const std::array<float, 4>& rect) {
 }
 
 void CAllocator::SetColorControls(const ColorControls& controls) {
-    onThread([&] {
+    {
+        std::lock_guard lock(colorLock_);
+        if (controls == colorControls_) {
+            return;  // the picture shows them already
+        }
         colorControls_ = controls;
-        scene_.SetColorControls(controls);
+    }
+    onThread([&] {
+        // The latest, should another thread have set some meanwhile.
+        scene_.SetColorControls(colorControls());
         repaint();
     });
 }
 
 ColorControls CAllocator::colorControls() const {
-    ColorControls controls;
-    thread_->run([&] { controls = colorControls_; });
-    return controls;
+    std::lock_guard lock(colorLock_);
+    return colorControls_;
 }
 
 bool CAllocator::SelectView(int value) {
     ViewValue view;
+    ViewValue before;
     {
         std::lock_guard lock(viewLock_);
+        before = view_;
         if (view_.apply(value) == ViewValue::Part::Ignored) {
             GST_DEBUG("view value %d ignored", value);
             return false;
         }
         view = view_;
+    }
+    if (view == before && scene_.view() == view) {
+        // Shown already: no new program, nothing to draw again (a player
+        // re-sends its choices to every new channel).
+        return true;
     }
     // On the caller's thread: a program is built in the device's side
     // context, an eye factor only changes a uniform; frames go on meanwhile.
