@@ -1,9 +1,11 @@
-// Starts the media framework's own start-up (its plug-in registry) on a
-// thread of its own as the program starts, so it runs while the toolkit and
-// the windows are made; the engine's start then finds it done or waits for
-// the rest. Joined when it goes.
+// Starts the media framework (its plug-in registry) and loads the plug-ins
+// nearly every film needs on a thread of its own as the program starts, so
+// that runs while the toolkit and the windows are made; the engine's start
+// and the first open then find it done or wait for the rest. Joined when it
+// goes.
 #pragma once
 
+#include <system_error>
 #include <thread>
 
 class TEngineWarmUp {
