@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine_seeker.h"
@@ -53,23 +54,32 @@ struct Row {
     bool exact;
     bool playing;
     std::vector<double> engine;
+    std::vector<double> engineReturns;  // when the engine's call returned
     std::vector<double> mpv;
 };
 
-std::optional<double> engineSeek(bench::EngineSeeker& engine, double target, bool playing) {
+// Milliseconds to the picture, and to the call's return (it returns with
+// the pipeline settled at the new position).
+std::optional<std::pair<double, double>> engineSeek(bench::EngineSeeker& engine, double target,
+                                                    bool playing) {
     if (playing) {
         engine.setPlaying(true);
     }
     engine.arm(target);
     const Clock::time_point start = Clock::now();
     std::optional<Clock::time_point> shown;
+    Clock::time_point returned = start;
     if (engine.seek(target)) {
+        returned = Clock::now();
         shown = engine.waitForPicture(kLimit);
     }
     if (playing) {
         engine.setPlaying(false);
     }
-    return shown ? std::optional<double>(msBetween(start, *shown)) : std::nullopt;
+    if (!shown) {
+        return std::nullopt;
+    }
+    return std::make_pair(msBetween(start, *shown), msBetween(start, returned));
 }
 
 std::optional<double> mpvSeek(bench::MpvIpc& mpv, double target, bool exact, bool playing) {
@@ -94,9 +104,10 @@ void measure(Row& row, bench::EngineSeeker& engine, bench::MpvIpc* mpv, int roun
         for (int turn = 0; turn < 2; ++turn) {
             const bool engineTurn = (turn == 0) == ((i & 1) == 0);
             if (engineTurn) {
-                const std::optional<double> ms = engineSeek(engine, target, row.playing);
+                const auto ms = engineSeek(engine, target, row.playing);
                 if (i >= 0 && ms) {
-                    row.engine.push_back(*ms);
+                    row.engine.push_back(ms->first);
+                    row.engineReturns.push_back(ms->second);
                 }
             } else if (mpv) {
                 const std::optional<double> ms = mpvSeek(*mpv, target, row.exact, row.playing);
@@ -235,19 +246,24 @@ int main(int argc, char** argv) {
     if (!mpvNote.empty()) {
         std::printf("mpv: no figures (%s)\n", mpvNote.c_str());
     }
-    std::printf("seek call to the new picture on screen   engine        mpv   engine/mpv\n");
+    std::printf(
+        "seek call to the new picture on screen   engine        mpv   engine/mpv   (engine's call "
+        "returned)\n");
     for (const Row& row : rows) {
         if (row.engine.empty()) {
             std::printf("%-40s no picture\n", row.name);
             continue;
         }
         const double ours = median(row.engine);
+        const double returned = median(row.engineReturns);
         if (row.mpv.empty()) {
-            std::printf("%-40s %6.1f ms\n", row.name, ours);
+            std::printf("%-40s %6.1f ms                        (%6.1f ms)\n", row.name, ours,
+                        returned);
             continue;
         }
         const double theirs = median(row.mpv);
-        std::printf("%-40s %6.1f ms  %6.1f ms   %6.2f\n", row.name, ours, theirs, ours / theirs);
+        std::printf("%-40s %6.1f ms  %6.1f ms   %6.2f       (%6.1f ms)\n", row.name, ours, theirs,
+                    ours / theirs, returned);
     }
     std::printf("ten exact seeks in one second while playing (%.1f s to %.1f s, every %d ms):\n",
                 burstTarget(0), burstTarget(kBurstSeeks - 1),
