@@ -128,6 +128,7 @@ struct Burst {
 };
 
 constexpr int kBurstSeeks = 10;
+constexpr int kBurstRuns = 3;
 constexpr auto kBurstSpacing = std::chrono::milliseconds(100);
 
 double burstTarget(int i) {
@@ -185,15 +186,28 @@ Burst mpvBurst(bench::MpvIpc& mpv) {
     return burst;
 }
 
-void printBurst(const char* who, const Burst& burst) {
+// The median run of several (by the time to the last picture); one that
+// never showed the last point counts as the slowest.
+Burst medianBurst(std::vector<Burst> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Burst& a, const Burst& b) {
+        return a.ended != b.ended ? a.ended : a.fromFirst < b.fromFirst;
+    });
+    return runs.empty() ? Burst{} : runs[runs.size() / 2];
+}
+
+void printBurst(const char* who, const std::vector<Burst>& runs) {
+    const auto ended =
+        std::count_if(runs.begin(), runs.end(), [](const Burst& b) { return b.ended; });
+    const Burst burst = medianBurst(runs);
     if (!burst.ended) {
         std::printf("  %-7s never showed the last point\n", who);
         return;
     }
     std::printf(
-        "  %-7s calls took %6.0f ms; ends at %.2f s, %6.0f ms after the first seek, %6.1f ms "
-        "after the last\n",
-        who, burst.callsTook, burst.position, burst.fromFirst, burst.fromLast);
+        "  %-7s %d/%d on the last point; median: calls took %5.0f ms, ends at %.2f s %5.0f ms "
+        "after the first seek, %5.1f ms after the last\n",
+        who, static_cast<int>(ended), static_cast<int>(runs.size()), burst.callsTook,
+        burst.position, burst.fromFirst, burst.fromLast);
 }
 
 }  // namespace
@@ -217,8 +231,8 @@ int main(int argc, char** argv) {
                              {"exact, paused", true, false, {}, {}},
                              {"keyframe, playing", false, true, {}, {}},
                              {"exact, playing", true, true, {}, {}}};
-    Burst engineDrag;
-    Burst mpvDrag;
+    std::vector<Burst> engineDrag;
+    std::vector<Burst> mpvDrag;
     std::string mpvNote;
     {
         std::string why;
@@ -234,9 +248,11 @@ int main(int argc, char** argv) {
         for (Row& row : rows) {
             measure(row, *engine, mpv.get(), rounds);
         }
-        engineDrag = engineBurst(*engine);
-        if (mpv) {
-            mpvDrag = mpvBurst(*mpv);
+        for (int run = 0; run < kBurstRuns; ++run) {
+            engineDrag.push_back(engineBurst(*engine));
+            if (mpv) {
+                mpvDrag.push_back(mpvBurst(*mpv));
+            }
         }
     }
     Nerla_Free();
@@ -265,9 +281,10 @@ int main(int argc, char** argv) {
         std::printf("%-40s %6.1f ms  %6.1f ms   %6.2f       (%6.1f ms)\n", row.name, ours, theirs,
                     ours / theirs, returned);
     }
-    std::printf("ten exact seeks in one second while playing (%.1f s to %.1f s, every %d ms):\n",
-                burstTarget(0), burstTarget(kBurstSeeks - 1),
-                static_cast<int>(kBurstSpacing.count()));
+    std::printf(
+        "ten exact seeks in one second while playing (%.1f s to %.1f s, every %d ms), %d runs:\n",
+        burstTarget(0), burstTarget(kBurstSeeks - 1), static_cast<int>(kBurstSpacing.count()),
+        kBurstRuns);
     printBurst("engine", engineDrag);
     if (mpvNote.empty()) {
         printBurst("mpv", mpvDrag);
