@@ -131,6 +131,7 @@ void CAllocator::showLatestView(ViewValue shown) {
         scene_.SelectView(latest);
         shown = latest;
     }
+    programReady_.store(scene_.hasProgram());
 }
 
 CAllocator::~CAllocator() {
@@ -579,9 +580,10 @@ bool CAllocator::SelectView(int value) {
         }
         view = view_;
     }
-    if (view == before && scene_.view() == view) {
+    if (view == before && programReady_.load()) {
         // Shown already: no new program, nothing to draw again (a player
-        // re-sends its choices to every new channel).
+        // re-sends its choices to every new channel). The scene is not
+        // asked: its lock is held while a frame is drawn.
         return true;
     }
     // On the caller's thread: a program is built in the device's side

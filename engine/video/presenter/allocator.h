@@ -177,6 +177,9 @@ class CAllocator {
     // while the scene is called.
     mutable std::mutex viewLock_;
     ViewValue view_;
+    // Whether the scene has a program for the view it was given last (false
+    // after a compile failure: the same view asked for again builds anew).
+    std::atomic<bool> programReady_{false};
     // The colour controls asked for last, which the scene shows; any thread.
     mutable std::mutex colorLock_;
     ColorControls colorControls_;
