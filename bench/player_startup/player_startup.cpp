@@ -2,7 +2,10 @@
 // from starting `corvane -sbs CLIP` to its first presented frame (the player
 // prints a line when its presenter has presented one, CORVANE_REPORT_FIRST_FRAME)
 // and from starting mpv to its "first video frame after restart shown"; then
-// the resident memory of each after two seconds of playing. Both are started
+// the resident memory of each after two seconds of playing, anonymous and
+// mapped from files apart. Corvane's start-up steps ("corvane: step NAME",
+// printed with the same variable set) are shown as times from the start, so
+// the time to the first frame can be broken down. Both are started
 // the same way and timed the same way: from before the spawn to the arrival
 // of the line on their output. Needs a display (run it inside
 // scripts/test-session without one).
