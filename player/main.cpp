@@ -17,7 +17,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/XcbPlatform.h"
 #include "session/CommandLine.h"
+#include "session/EngineWarmUp.h"
 #include "session/Playlist.h"
+#include "session/StartupMarks.h"
 #include "session/unitLanguage.h"
 #include "session/unitSettings.h"
 #include "widgets/FormMagnet.h"
@@ -46,17 +48,22 @@ bool answeredAtOnce(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvane::markStartupStep("main");
     if (answeredAtOnce(argc, argv)) {
         return 0;
     }
+    // The media framework starts while the toolkit and the windows do.
+    const TEngineWarmUp warmUp;
     corvane::RequestXcbPlatform();
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("corvane"));
     application.setApplicationDisplayName(QStringLiteral("Tavvo-Video Player"));
+    corvane::markStartupStep("application");
 
     TLanguage language;
     TSettings settings;
     corvane::ApplyRorurize(application);
+    corvane::markStartupStep("style");
 
     QStringList arguments = application.arguments();
     arguments.removeFirst();
@@ -74,7 +81,9 @@ int main(int argc, char** argv) {
 
     // The windows, in their order.
     auto player = std::make_unique<TFormPlayer>(language, QCoreApplication::applicationDirPath());
+    corvane::markStartupStep("main window");
     auto preferences = std::make_unique<TPreferences>(player.get());
+    corvane::markStartupStep("preferences");
     player->session().SetPreferences(&preferences->state());
     TFormPlayer* main = player.get();
     auto askLayout = [main]() -> std::optional<uint32_t> {
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
     QObject::connect(&player->session(), &TMediaSession::followedUp, effects.get(),
                      &TForm9::ChannelOpened);
 
+    corvane::markStartupStep("other windows");
     settings.LoadMainSettings(player->core());
     settings.LoadSettings(preferences->state(), &preferences->handlers());
     language.LoadDefault();
@@ -122,12 +132,15 @@ int main(int argc, char** argv) {
         playlist->LoadPlaylistFile(TPlaylist::KeptPath());
     }
 
+    corvane::markStartupStep("settings");
     if (line.action == corvane::CommandLine::Action::Open) {
         player->OpenFile(line.path, line.layout);
     } else if (line.action == corvane::CommandLine::Action::Playlist) {
         player->core().PlayEntry(0);
     }
+    corvane::markStartupStep("open");
     player->show();
+    corvane::markStartupStep("show");
     const int result = application.exec();
 
     // The end, in the reverse order of creation.

@@ -2,7 +2,10 @@
 // from starting `corvane -sbs CLIP` to its first presented frame (the player
 // prints a line when its presenter has presented one, CORVANE_REPORT_FIRST_FRAME)
 // and from starting mpv to its "first video frame after restart shown"; then
-// the resident memory of each after two seconds of playing. Both are started
+// the resident memory of each after two seconds of playing, anonymous and
+// mapped from files apart. Corvane's start-up steps ("corvane: step NAME",
+// printed with the same variable set) are shown as times from the start, so
+// the time to the first frame can be broken down. Both are started
 // the same way and timed the same way: from before the spawn to the arrival
 // of the line on their output. Needs a display (run it inside
 // scripts/test-session without one).
@@ -15,12 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_timing.h"
@@ -32,14 +37,43 @@ namespace {
 struct Run {
     double firstFrame = 0;  // seconds
     long residentKiB = 0;
+    long anonymousKiB = 0;  // heaps, frames, GL buffers
+    long fileKiB = 0;       // mapped libraries and files
+    // Corvane's start-up steps ("corvane: step NAME NANOSECONDS"), in
+    // seconds from the spawn, in the order they came.
+    std::vector<std::pair<std::string, double>> steps;
 };
 
-long residentKiB(pid_t pid) {
+// The steps' lines in `output`, the wall-clock nanoseconds they carry
+// turned into seconds from `spawnedNs`.
+std::vector<std::pair<std::string, double>> stepsIn(const std::string& output,
+                                                    long long spawnedNs) {
+    std::vector<std::pair<std::string, double>> steps;
+    const std::string prefix = "corvane: step ";
+    for (size_t at = output.find(prefix); at != std::string::npos;
+         at = output.find(prefix, at + 1)) {
+        const size_t end = output.find('\n', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string line = output.substr(at + prefix.size(), end - at - prefix.size());
+        const size_t space = line.rfind(' ');
+        if (space == std::string::npos) {
+            continue;
+        }
+        const long long ns = std::atoll(line.c_str() + space + 1);
+        steps.emplace_back(line.substr(0, space), static_cast<double>(ns - spawnedNs) / 1e9);
+    }
+    return steps;
+}
+
+// A figure of /proc/PID/status in KiB ("VmRSS", "RssAnon", "RssFile", "RssShmem").
+long statusKiB(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
         }
     }
     return 0;
@@ -93,6 +127,9 @@ std::optional<Run> timeRun(const std::vector<std::string>& argv, const std::stri
     argp.push_back(nullptr);
 
     pid_t pid = 0;
+    const long long spawnedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
     const bench::Clock::time_point start = bench::Clock::now();
     const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -116,7 +153,7 @@ std::optional<Run> timeRun(const std::vector<std::string>& argv, const std::stri
         }
         output.append(buffer, static_cast<size_t>(got));
         if (output.find(marker) != std::string::npos) {
-            run = Run{bench::secondsSince(start), 0};
+            run = Run{bench::secondsSince(start), 0, 0, 0, stepsIn(output, spawnedNs)};
         }
     }
     if (run) {
@@ -131,7 +168,9 @@ std::optional<Run> timeRun(const std::vector<std::string>& argv, const std::stri
                 }
             }
         }
-        run->residentKiB = residentKiB(pid);
+        run->residentKiB = statusKiB(pid, "VmRSS");
+        run->anonymousKiB = statusKiB(pid, "RssAnon") + statusKiB(pid, "RssShmem");
+        run->fileKiB = statusKiB(pid, "RssFile");
     } else {
         std::fprintf(stderr, "%s showed no first frame; its output:\n%s\n", argp[0],
                      output.c_str());
@@ -171,12 +210,26 @@ int main(int argc, char** argv) {
 
     std::vector<double> corvaneTimes, mpvTimes;
     std::vector<double> corvaneMemory, mpvMemory;
+    std::vector<double> corvaneAnonymous, mpvAnonymous, corvaneFiles, mpvFiles;
+    std::vector<std::string> stepNames;
+    std::vector<std::vector<double>> stepTimes;  // per name, seconds from the spawn
     for (int round = 0; round < rounds; ++round) {
         if (auto run = timeRun(
                 {CORVANE_PROGRAM, "-sbs", clip}, "corvane: first frame presented",
                 {"CORVANE_REPORT_FIRST_FRAME=1", std::string("XDG_CONFIG_HOME=") + config})) {
             corvaneTimes.push_back(run->firstFrame);
             corvaneMemory.push_back(static_cast<double>(run->residentKiB));
+            corvaneAnonymous.push_back(static_cast<double>(run->anonymousKiB));
+            corvaneFiles.push_back(static_cast<double>(run->fileKiB));
+            for (const auto& [name, seconds] : run->steps) {
+                const auto known = std::find(stepNames.begin(), stepNames.end(), name);
+                const size_t index = static_cast<size_t>(known - stepNames.begin());
+                if (known == stepNames.end()) {
+                    stepNames.push_back(name);
+                    stepTimes.emplace_back();
+                }
+                stepTimes[index].push_back(seconds);
+            }
         }
         if (haveMpv) {
             // The same software GL (llvmpipe) as Corvane's presenter.
@@ -185,6 +238,8 @@ int main(int argc, char** argv) {
                                    "first video frame after restart shown", {})) {
                 mpvTimes.push_back(run->firstFrame);
                 mpvMemory.push_back(static_cast<double>(run->residentKiB));
+                mpvAnonymous.push_back(static_cast<double>(run->anonymousKiB));
+                mpvFiles.push_back(static_cast<double>(run->fileKiB));
             }
         }
     }
@@ -204,10 +259,28 @@ int main(int argc, char** argv) {
         const double mpv = median(mpvTimes);
         std::printf(", mpv %.0f ms, corvane/mpv %.2f", mpv * 1000, corvane / mpv);
     }
-    std::printf("\nresident memory while playing: corvane %.1f MiB", median(corvaneMemory) / 1024);
+    std::printf("\ncorvane's steps, ms from the start (medians; each step ends there):\n");
+    double previous = 0;
+    for (size_t i = 0; i < stepNames.size(); ++i) {
+        const double at = median(stepTimes[i]) * 1000;
+        std::printf("  %-24s %6.0f ms  (+%4.0f)\n", stepNames[i].c_str(), at, at - previous);
+        previous = at;
+    }
+    std::printf("  %-24s %6.0f ms  (+%4.0f)\n", "first frame on screen", corvane * 1000,
+                corvane * 1000 - previous);
+    std::printf("resident memory while playing: corvane %.1f MiB", median(corvaneMemory) / 1024);
     if (!mpvMemory.empty()) {
         std::printf(", mpv %.1f MiB, corvane/mpv %.2f", median(mpvMemory) / 1024,
                     median(corvaneMemory) / median(mpvMemory));
+    }
+    std::printf("\n  anonymous (heaps, frames, GL): corvane %.1f MiB",
+                median(corvaneAnonymous) / 1024);
+    if (!mpvMemory.empty()) {
+        std::printf(", mpv %.1f MiB", median(mpvAnonymous) / 1024);
+    }
+    std::printf("\n  mapped files (libraries):      corvane %.1f MiB", median(corvaneFiles) / 1024);
+    if (!mpvMemory.empty()) {
+        std::printf(", mpv %.1f MiB", median(mpvFiles) / 1024);
     }
     std::printf("\n");
     return 0;

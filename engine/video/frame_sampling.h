@@ -20,6 +20,8 @@ struct ColorControls {
     float contrast = 1.0f;    // luma gain about black
     float hue = 0.0f;         // chroma rotation in degrees
     float saturation = 1.0f;  // chroma gain
+
+    bool operator==(const ColorControls&) const = default;
 };
 
 // How the textures are read: Y and interleaved UV (I420 frames are uploaded

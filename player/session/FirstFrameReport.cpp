@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "StartupMarks.h"
 #include "frame/gst_ptr.h"
 
 struct TFirstFrameReport::Sink {
@@ -85,6 +86,7 @@ void TFirstFrameReport::WatchWindow(QObject* window) {
 bool TFirstFrameReport::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && !exposed_) {
         exposed_ = true;
+        corvane::markStartupStep("exposed");
         framesBefore_ = framesPresented();
         watched->removeEventFilter(this);
     }

@@ -6,6 +6,7 @@
 #include "OpenFailure.h"
 #include "OpenFlags.h"
 #include "PreferencesState.h"
+#include "StartupMarks.h"
 #include "ViewControl.h"
 
 namespace {
@@ -68,8 +69,10 @@ void TMediaSession::CloseCurrentMedia() {
 bool TMediaSession::OpenFile(const QString& fileName, uint32_t layout) {
     Release();
     currentName_ = fileName;
-    return Opened(
-        Nerla_StreamCreateFile(wide(fileName), 0, view_.VideoHostWindow(), FlagsFor(layout)));
+    const NerlaHandle created =
+        Nerla_StreamCreateFile(wide(fileName), 0, view_.VideoHostWindow(), FlagsFor(layout));
+    corvane::markStartupStep("Nerla_StreamCreateFile");
+    return Opened(created);
 }
 
 bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {

@@ -4,6 +4,7 @@
 
 #include "EngineMessages.h"
 #include "PluginPaths.h"
+#include "StartupMarks.h"
 
 TPlayerCore::TPlayerCore(IPlayerView& playerView, ITransportView& transportView,
                          IPowerControl& power, QObject* parent)
@@ -68,8 +69,10 @@ void TPlayerCore::StartEngine(NerlaWindow mainWindow, const QString& programFold
     connect(messages_.get(), &TEngineMessages::message, this, &TPlayerCore::engineMessage,
             Qt::QueuedConnection);
     Nerla_Init(mainWindow, 0);
+    corvane::markStartupStep("Nerla_Init");
     engineStarted_ = true;
     corvane::LoadPlugins(programFolder);
+    corvane::markStartupStep("plug-ins");
     transport_.Start();
 }
 

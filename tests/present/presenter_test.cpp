@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -458,6 +459,43 @@ TEST_F(HeldFrame, DrawnWhenFirstShownWithoutAWindow) {
     EXPECT_EQ(presenter->picturesDrawn(), played);
     EXPECT_TRUE(presenter->GrabPresented().has_value());
     EXPECT_EQ(presenter->picturesDrawn(), played + 1);
+}
+
+// A player re-sends its view and colour choices to every channel it opens:
+// values the picture shows already draw nothing again (each draw waits for
+// the presenter's thread, behind the frames playing); a change draws at once.
+TEST_F(HeldFrame, ValuesInForceDrawNothingAgain) {
+    nerla::IVMR9Renderer3D* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    CAllocator* presenter = renderer->presenter();
+    ASSERT_TRUE(presenter->GrabPresented().has_value());
+    const uint64_t drawn = presenter->picturesDrawn();
+    struct Case {
+        const char* what;
+        std::function<int32_t()> send;
+        uint64_t draws;
+    };
+    const Case cases[] = {
+        {"the mode in force", [&] { return renderer->SetViewValue(NERLA_VIEW_ORIGINAL); }, 0},
+        {"swap off, as it is", [&] { return renderer->SetViewValue(NERLA_VIEW_SWAP_OFF); }, 0},
+        {"the eye factor in force",
+         [&] { return renderer->SetViewValue(NERLA_VIEW_EYE_FACTOR_SCALE); }, 0},
+        {"brightness as it is", [&] { return renderer->SetColorControl(1, 0.0f); }, 0},
+        {"another mode", [&] { return renderer->SetViewValue(4); }, 1},
+        {"the same again", [&] { return renderer->SetViewValue(4); }, 0},
+        {"swap on", [&] { return renderer->SetViewValue(NERLA_VIEW_SWAP_ON); }, 1},
+        {"brighter", [&] { return renderer->SetColorControl(1, 40.0f); }, 1},
+        {"as bright again", [&] { return renderer->SetColorControl(1, 40.0f); }, 0},
+    };
+    uint64_t expected = drawn;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.send(), 1) << c.what;
+        expected += c.draws;
+        EXPECT_EQ(presenter->picturesDrawn(), expected) << c.what;
+    }
+    EXPECT_EQ(presenter->view().mode, 4);
+    EXPECT_TRUE(presenter->view().swap);
+    EXPECT_EQ(presenter->colorControls().brightness, 40.0f);
 }
 
 // An anamorphic clip (drawn whole: view mode 0) is shown with its display

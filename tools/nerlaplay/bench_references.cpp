@@ -150,6 +150,19 @@ Figure mpvPresenting(const std::string& medium, const std::string& layout, int m
         figure.note += (i > 1 ? " " : "mpv ") + command[i];
     }
 
+    const Figure run = wholeProcess(command, 0);
+    figure.wall = run.wall;
+    figure.cpu = run.cpu;
+    figure.ok = run.ok;
+    if (!figure.ok) {
+        figure.note += " failed";
+    }
+    return figure;
+}
+
+Figure wholeProcess(const std::vector<std::string>& command, long frames) {
+    Figure figure;
+    figure.frames = frames;
     std::vector<char*> argv;
     for (const std::string& arg : command) {
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -164,21 +177,18 @@ Figure mpvPresenting(const std::string& medium, const std::string& layout, int m
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        figure.note = "mpv did not start";
+        figure.note = command[0] + " did not start";
         return figure;
     }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) {
-        figure.note = "mpv was lost";
+        figure.note = command[0] + " was lost";
         return figure;
     }
     figure.wall = secondsSince(start);
     figure.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     figure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!figure.ok) {
-        figure.note += " failed";
-    }
     return figure;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace figures {
 
@@ -28,5 +29,9 @@ Figure decodeAlone(const std::string& uri);
 // mpv is missing, there is no display or the view has no mpv counterpart.
 Figure mpvPresenting(const std::string& medium, const std::string& layout, int mode, int width,
                      int height);
+
+// Runs `command` (its output dropped) and times the whole process, start
+// to exit: wall and CPU time; `frames` is what the run is known to show.
+Figure wholeProcess(const std::vector<std::string>& command, long frames);
 
 }  // namespace figures

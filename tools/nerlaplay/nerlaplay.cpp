@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench_references.h"
 #include "host_window.h"
@@ -48,7 +49,11 @@ int usage() {
                  "  --snapshot FILE  write the presented picture at --at SECONDS as PNG and quit\n"
                  "  --bench          null audio, no clock, every frame presented offscreen at\n"
                  "                   --size (default 1920x1080); prints frames per second and\n"
-                 "                   CPU per frame beside decoding alone and mpv at that size\n");
+                 "                   CPU per frame beside decoding alone and mpv at that size,\n"
+                 "                   the engine's start and end, and this whole process run\n"
+                 "                   again beside mpv's whole process\n"
+                 "  --bench-alone    --bench without the figures beside it (how --bench times\n"
+                 "                   its own whole process)\n");
     return 2;
 }
 
@@ -275,9 +280,25 @@ bool applyView(VideoOutput& video, int mode, bool swap, double eye) {
     return ok;
 }
 
+// Milliseconds the engine's start, the open and the end took in --bench.
+struct EngineLifetime {
+    double init = 0.0;        // Nerla_Init
+    double open = 0.0;        // Nerla_StreamCreateFile / URL, prerolled
+    double freeStream = 0.0;  // Nerla_StreamFree
+    double free = 0.0;        // Nerla_Free
+};
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // The engine's whole run beside decoding alone and mpv at the same size, as
-// ratios. Runs after the engine has closed, so nothing else competes.
-void printBenchFigures(const figures::Figure& engine, const std::string& medium,
+// ratios; then this program's whole process (run again, without these
+// figures) beside mpv's. Runs after the engine has closed, so nothing else
+// competes.
+void printBenchFigures(const figures::Figure& engine, const EngineLifetime& lifetime,
+                       const std::vector<std::string>& aloneCommand, const std::string& medium,
                        const std::string& layout, int mode, int width, int height) {
     std::string uri = medium;
     if (!isUrl(medium)) {
@@ -315,6 +336,27 @@ void printBenchFigures(const figures::Figure& engine, const std::string& medium,
             width, height, engine.framesPerSecond() / mpv.framesPerSecond(),
             engine.cpuPerFrameMs() / mpv.cpuPerFrameMs());
     }
+    std::printf(
+        "bench: engine start and end around the open: Nerla_Init %.1f ms, open %.1f ms, "
+        "Nerla_StreamFree %.1f ms, Nerla_Free %.1f ms (%.1f ms)\n",
+        lifetime.init, lifetime.open, lifetime.freeStream, lifetime.free,
+        lifetime.init + lifetime.open + lifetime.freeStream + lifetime.free);
+    const figures::Figure whole = figures::wholeProcess(aloneCommand, engine.frames);
+    if (!whole.ok) {
+        std::printf("bench:   whole process: no figure (%s failed)\n", aloneCommand[0].c_str());
+        return;
+    }
+    std::printf("bench: whole processes (start, open, %ld frames, exit):\n", engine.frames);
+    std::printf("bench:   nerlaplay      %8.1f frames/s, %6.2f ms CPU per frame, %.0f ms\n",
+                whole.framesPerSecond(), whole.cpuPerFrameMs(), whole.wall * 1000.0);
+    if (mpv.ok) {
+        std::printf("bench:   mpv            %8.1f frames/s, %6.2f ms CPU per frame, %.0f ms\n",
+                    mpv.framesPerSecond(), mpv.cpuPerFrameMs(), mpv.wall * 1000.0);
+        std::printf(
+            "bench: nerlaplay / mpv, whole processes: %.2fx the rate, %.2f of the CPU per frame\n",
+            whole.framesPerSecond() / mpv.framesPerSecond(),
+            whole.cpuPerFrameMs() / mpv.cpuPerFrameMs());
+    }
 }
 
 int main(int argc, char** argv) {
@@ -331,6 +373,7 @@ int main(int argc, char** argv) {
     std::string snapshot;
     double snapshotAt = 0.0;
     bool bench = false;
+    bool references = true;  // --bench-alone: none
     std::string layout = "sbs";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -368,8 +411,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--at" && hasValue && parseNumber(argv[i + 1], number) && number >= 0) {
             snapshotAt = number;
             ++i;
-        } else if (arg == "--bench") {
+        } else if (arg == "--bench" || arg == "--bench-alone") {
             bench = true;
+            references = arg == "--bench";
         } else if (arg == "--loop") {
             session.looping = true;
         } else if (arg == "--loops" && hasValue && parseNumber(argv[i + 1], number) &&
@@ -386,6 +430,12 @@ int main(int argc, char** argv) {
     if (medium.empty()) {
         return usage();
     }
+    // --bench's own run again, for its whole process.
+    std::vector<std::string> aloneCommand = {"/proc/self/exe"};
+    for (int i = 1; i < argc; ++i) {
+        aloneCommand.emplace_back(std::string_view(argv[i]) == "--bench" ? "--bench-alone"
+                                                                         : argv[i]);
+    }
     if (session.looping) {
         flags |= NERLA_FLAG_LOOP;
     }
@@ -401,7 +451,11 @@ int main(int argc, char** argv) {
     // --bench: the whole run, opening to closing, as the references are timed.
     const auto runStarted = std::chrono::steady_clock::now();
     const double runCpuBefore = figures::processCpuSeconds();
-    if (!Nerla_Init(0, 0)) {
+    EngineLifetime lifetime;
+    auto step = std::chrono::steady_clock::now();
+    const bool engineStarted = Nerla_Init(0, 0) != 0;
+    lifetime.init = msSince(step);
+    if (!engineStarted) {
         std::fprintf(stderr, "nerlaplay: the engine did not start (error %d)\n",
                      Nerla_ErrorGetCode());
         return 1;
@@ -412,8 +466,10 @@ int main(int argc, char** argv) {
     if (bench) {
         Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER, NERLA_AUDIO_RENDERER_NULL);
     }
+    step = std::chrono::steady_clock::now();
     const NerlaHandle channel = isUrl(medium) ? Nerla_StreamCreateURL(medium.c_str(), 0, 0, flags)
                                               : Nerla_StreamCreateFile(medium.c_str(), 0, 0, flags);
+    lifetime.open = msSince(step);
     const int error = Nerla_ErrorGetCode();
     std::printf("medium: %s\nflags: 0x%08X\nhandle: %u\nerror: %d\n", medium.c_str(), flags,
                 channel, error);
@@ -510,16 +566,20 @@ int main(int argc, char** argv) {
     }
     g_main_loop_unref(session.loop);
     const uint64_t presented = video.framesPresented() - framesBefore;
+    step = std::chrono::steady_clock::now();
     Nerla_StreamFree(channel);
+    lifetime.freeStream = msSince(step);
+    step = std::chrono::steady_clock::now();
     Nerla_Free();
-    if (bench && playing) {
+    lifetime.free = msSince(step);
+    if (bench && playing && references) {
         figures::Figure engine;
         engine.ok = true;
         engine.frames = static_cast<long>(presented);
         engine.wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
         engine.cpu = figures::processCpuSeconds() - runCpuBefore;
-        printBenchFigures(engine, medium, layout, mode, width, height);
+        printBenchFigures(engine, lifetime, aloneCommand, medium, layout, mode, width, height);
     }
     return playing ? 0 : 1;
 }

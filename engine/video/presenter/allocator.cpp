@@ -131,6 +131,7 @@ void CAllocator::showLatestView(ViewValue shown) {
         scene_.SelectView(latest);
         shown = latest;
     }
+    programReady_.store(scene_.hasProgram());
 }
 
 CAllocator::~CAllocator() {
@@ -548,28 +549,42 @@ void CAllocator::SetOutputRect(const std::array<float, 4>& rect) {
 }
 
 void CAllocator::SetColorControls(const ColorControls& controls) {
-    onThread([&] {
+    {
+        std::lock_guard lock(colorLock_);
+        if (controls == colorControls_) {
+            return;  // the picture shows them already
+        }
         colorControls_ = controls;
-        scene_.SetColorControls(controls);
+    }
+    onThread([&] {
+        // The latest, should another thread have set some meanwhile.
+        scene_.SetColorControls(colorControls());
         repaint();
     });
 }
 
 ColorControls CAllocator::colorControls() const {
-    ColorControls controls;
-    thread_->run([&] { controls = colorControls_; });
-    return controls;
+    std::lock_guard lock(colorLock_);
+    return colorControls_;
 }
 
 bool CAllocator::SelectView(int value) {
     ViewValue view;
+    ViewValue before;
     {
         std::lock_guard lock(viewLock_);
+        before = view_;
         if (view_.apply(value) == ViewValue::Part::Ignored) {
             GST_DEBUG("view value %d ignored", value);
             return false;
         }
         view = view_;
+    }
+    if (view == before && programReady_.load()) {
+        // Shown already: no new program, nothing to draw again (a player
+        // re-sends its choices to every new channel). The scene is not
+        // asked: its lock is held while a frame is drawn.
+        return true;
     }
     // On the caller's thread: a program is built in the device's side
     // context, an eye factor only changes a uniform; frames go on meanwhile.

@@ -180,6 +180,12 @@ class CAllocator {
     // while the scene is called.
     mutable std::mutex viewLock_;
     ViewValue view_;
+    // Whether the scene has a program for the view it was given last (false
+    // after a compile failure: the same view asked for again builds anew).
+    std::atomic<bool> programReady_{false};
+    // The colour controls asked for last, which the scene shows; any thread.
+    mutable std::mutex colorLock_;
+    ColorControls colorControls_;
     OverlayLayer overlay_;
     // The presenter's thread's own from here.
     std::unique_ptr<X11Connection> connection_;
@@ -197,7 +203,6 @@ class CAllocator {
     std::array<float, 4> outputRect_ = {0.0f, 0.0f, 1.0f, 1.0f};
     // Width / height of the frame as displayed (0: the area's shape).
     double displayAspect_ = 0.0;
-    ColorControls colorControls_;
     bool hasFrame_ = false;
     bool lost_ = false;
     std::function<void()> exposeHandler_;
