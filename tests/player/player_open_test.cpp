@@ -6,11 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -23,6 +26,7 @@
 #include "widgets/PlumoButton.h"
 #include "widgets/PngSlider.h"
 
+#include "HttpTestServer.h"
 #include "TaskbarRecorder.h"
 #include "forms/ControlBar.h"
 #include "forms/Form11.h"
@@ -102,6 +106,7 @@ class PlayerOpenTest : public QObject {
     void optionsAndAboutWindows();
     void dropsOnTheVideoArea();
     void preferencesWindowEditsTheChoices();
+    void aboutCheckForUpdatesEndsOnTheUpdatesPage();
     void equaliserFollowsFromFilmToFilm();
     void colourControlsFollowTheChannel();
 
@@ -382,14 +387,17 @@ void PlayerOpenTest::optionsAndAboutWindows() {
     menuItem(player_->PopupMenu1(), QStringLiteral("Options"))->trigger();
     QVERIFY(preferences.isVisible());
 
-    // About: the contact page and the download page open in the browser.
+    // About: the contact page opens in the browser; "Check For Updates"
+    // shows the preferences, no page.
     UrlRecorder browser;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    preferences.hide();
     menuItem(player_->menuBar(), QStringLiteral("Contact Us / Report a bug"))->trigger();
     menuItem(player_->menuBar(), QStringLiteral("Check For Updates"))->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage(), corvane::downloadPage()}));
-    QVERIFY(browser.urls[0].isValid() && browser.urls[1].isValid());
+    QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage()}));
+    QVERIFY(browser.urls[0].isValid());
+    QVERIFY(preferences.isVisible());
 }
 
 void PlayerOpenTest::dropsOnTheVideoArea() {
@@ -478,17 +486,39 @@ void PlayerOpenTest::preferencesWindowEditsTheChoices() {
     QCOMPARE(preferences.state().AudioRenderer, 2);
     renderer->setCurrentIndex(0);
 
-    // The page buttons; "Check for updates" asks for the check.
+    // The page buttons.
     QCOMPARE(preferences.currentPage(), QStringLiteral("Player"));
     preferences.findChild<QPushButton*>(QStringLiteral("PageUpdates"))->click();
     QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
-    QSignalSpy asked(&preferences, &TPreferences::checkForUpdates);
-    for (QPushButton* button : preferences.findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Check for updates")) {
-            button->click();
-        }
-    }
-    QCOMPARE(asked.size(), 1);
+}
+
+void PlayerOpenTest::aboutCheckForUpdatesEndsOnTheUpdatesPage() {
+    HttpTestServer server;
+    server.route("/downloads/Tavvoplayerupdate.ini",
+                 HttpTestServer::Route{HttpTestServer::Route::Kind::Answer, 200, "1700\nNew look"});
+    qputenv("CORVANE_UPDATE_URL",
+            server.url(QStringLiteral("/downloads/Tavvoplayerupdate.ini")).toUtf8());
+    TPreferences preferences(player_.get());
+    player_->SetPreferencesWindow(&preferences);
+    QSignalSpy finished(&preferences.updateCheck(), &TUpdateCheck::finished);
+    menuItem(player_->menuBar(), QStringLiteral("Check For Updates"))->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
+    QVERIFY(finished.wait(20000));
+    qunsetenv("CORVANE_UPDATE_URL");
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
+    QCOMPARE(preferences.findChild<QPlainTextEdit*>(QStringLiteral("UpdateText"))->toPlainText(),
+             QStringLiteral("New look"));
+    auto* box = preferences.findChild<QMessageBox*>(QStringLiteral("NewVersionBox"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("New version released\nNew look"));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QString shots = QStringLiteral(CORVANE_BIN "/../player-update");
+    QDir().mkpath(shots);
+    preferences.grab().save(shots + QStringLiteral("/updates-page.png"));
+    box->grab().save(shots + QStringLiteral("/new-version-box.png"));
+    box->accept();
 }
 
 void PlayerOpenTest::equaliserFollowsFromFilmToFilm() {
