@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 
 class HttpTestServer : public QObject {
   public:
@@ -109,11 +110,18 @@ class HttpTestServer : public QObject {
         }
         socket->write(head + "Content-Length: " + QByteArray::number(route.body.size()) +
                       "\r\n\r\n");
-        for (qsizetype at = 0; at < route.body.size(); at += 1024) {
-            socket->write(route.body.mid(at, 1024));
-            socket->flush();
-        }
-        socket->disconnectFromHost();
+        // One piece at a time, each once the one before has gone out.
+        auto rest = std::make_shared<QByteArray>(route.body);
+        const auto next = [socket, rest] {
+            if (rest->isEmpty()) {
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(rest->left(1024));
+            rest->remove(0, 1024);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, next);
+        next();
     }
 
     QTcpServer server_;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -107,6 +108,7 @@ class PlayerOpenTest : public QObject {
     void dropsOnTheVideoArea();
     void preferencesWindowEditsTheChoices();
     void aboutCheckForUpdatesEndsOnTheUpdatesPage();
+    void filmHeardOnTheChosenSink();
     void equaliserFollowsFromFilmToFilm();
     void colourControlsFollowTheChannel();
 
@@ -519,6 +521,61 @@ void PlayerOpenTest::aboutCheckForUpdatesEndsOnTheUpdatesPage() {
     preferences.grab().save(shots + QStringLiteral("/updates-page.png"));
     box->grab().save(shots + QStringLiteral("/new-version-box.png"));
     box->accept();
+}
+
+void PlayerOpenTest::filmHeardOnTheChosenSink() {
+    // Both null sinks of the test session, recorded from their monitors.
+    struct Monitor {
+        explicit Monitor(const char* sink) {
+            parec.start(QStringLiteral("parec"),
+                        {QStringLiteral("--device=%1.monitor").arg(QLatin1String(sink)),
+                         QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                         QStringLiteral("--channels=1"), QStringLiteral("--rate=8000"),
+                         QStringLiteral("--latency-msec=20")});
+        }
+        ~Monitor() {
+            parec.kill();
+            parec.waitForFinished(20000);
+        }
+        // Samples louder than about -40 dBFS so far.
+        int loud() {
+            data += parec.readAllStandardOutput();
+            int count = 0;
+            const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+            for (qsizetype i = 0; i < data.size() / 2; ++i) {
+                count += std::abs(samples[i]) > 328 ? 1 : 0;
+            }
+            return count;
+        }
+        QProcess parec;
+        QByteArray data;
+    };
+    Monitor a("nerla_sink_a");
+    Monitor b("nerla_sink_b");
+    QVERIFY(a.parec.waitForStarted(20000) && b.parec.waitForStarted(20000));
+
+    TPreferences preferences(player_.get());
+    preferences.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    QComboBox* renderers = nullptr;
+    for (QComboBox* c : preferences.findChildren<QComboBox*>()) {
+        if (c->itemText(0) == QStringLiteral("Default Audio Device")) {
+            renderers = c;
+        }
+    }
+    QVERIFY(renderers);
+    const int second = renderers->findText(QStringLiteral("Nerla_Test_Sink_B"));
+    QVERIFY2(second > 0, qPrintable(preferences.audioRenderers().join(QLatin1Char('|'))));
+    renderers->setCurrentIndex(second);
+
+    QVERIFY(player_->OpenFile(fixture("tone-10s.mkv"), kLayout2D));
+    // A quarter second of the tone on the chosen sink, none on the default one.
+    QTRY_VERIFY_WITH_TIMEOUT(b.loud() > 2000, 20000);
+    QCOMPARE(a.loud(), 0);
+    QVERIFY(a.data.size() > 0);  // the default sink's monitor was recording meanwhile
+    player_->CloseCurrentMedia1Click();
+    renderers->setCurrentIndex(0);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(NERLA_AUDIO_RENDERER_DEFAULT));
 }
 
 void PlayerOpenTest::equaliserFollowsFromFilmToFilm() {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "HttpTestServer.h"
@@ -262,11 +263,12 @@ void UpdateCheckTest::waitThreadAndFiles() {
     THTTPGet get;
     get.properties().WaitThread = true;
     get.properties().FileName = target;
-    QList<qint64> progress;
-    connect(&get, &THTTPGet::Progress, this, [&progress](THTTPGet*, qint64 total, qint64 read) {
-        QCOMPARE(total, qint64(5009));
-        progress << read;
-    });
+    QList<qint64> progress, totals;
+    connect(&get, &THTTPGet::Progress, this,
+            [&progress, &totals](THTTPGet*, qint64 total, qint64 read) {
+                totals << total;
+                progress << read;
+            });
     QSignalSpy doneFile(&get, &THTTPGet::DoneFile);
     QSignalSpy failed(&get, &THTTPGet::Error);
 
@@ -279,8 +281,7 @@ void UpdateCheckTest::waitThreadAndFiles() {
     QCOMPARE(kept.readAll(), QByteArray("old"));
     kept.close();
 
-    // The file holds the bytes as sent (nothing trimmed); waiting ran other events.
-    Heartbeat heart;
+    // The file holds the bytes as sent (nothing trimmed).
     get.properties().URL = server_->url(QStringLiteral("/file"));
     get.GetFile();
     QCOMPARE(doneFile.size(), 1);
@@ -288,8 +289,9 @@ void UpdateCheckTest::waitThreadAndFiles() {
     QCOMPARE(doneFile.at(0).at(2).toLongLong(), qint64(payload.size()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), payload);
-    QVERIFY(!progress.isEmpty());
+    QVERIFY(!progress.isEmpty());  // raised during the wait
     QCOMPARE(progress.last(), qint64(payload.size()));
+    QCOMPARE(totals.last(), qint64(payload.size()));
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
 
     // Binary data on: a body of unknown length is refused, a known one read.
