@@ -264,12 +264,15 @@ void TPreferences::UpdateAnswered(const QString& text) {
     if (!answer->newer) {
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavvo-Video Player"),
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Updates"),
                                 answer->announcement, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("NewVersionBox"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    // Closing the main window still ends the player with the box open.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setWindowModality(Qt::NonModal);  // the player stays usable, and closable
+    box->show();
 }
 
 void TPreferences::UpdateFailed(const QString& reason) {
