@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -85,6 +86,7 @@ class UpdateCheckTest : public QObject {
     void init();
     void downloadsAString();
     void followsRedirectsWithinBounds();
+    void httpsChecksTheCertificate();
     void failuresAreReportedNotTakenAsAnswers();
     void boundedAgainstSilentAndEndlessServers();
     void abortAndDestroyEndTheWorker();
@@ -168,6 +170,52 @@ void UpdateCheckTest::followsRedirectsWithinBounds() {
     QVERIFY(failed.wait(20000));
     QVERIFY(!get.Result());
     QCOMPARE(server_->requests.size(), 2 + 1 + get.properties().MaxRedirects);
+}
+
+void UpdateCheckTest::httpsChecksTheCertificate() {
+    // A TLS server on 127.0.0.1 with a certificate that no authority signed:
+    // the handshake happens, and the download refuses the certificate.
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    if (!openssl.waitForStarted(20000)) {
+        QSKIP("no openssl program to make a certificate with");
+    }
+    QVERIFY(openssl.waitForFinished(20000) && openssl.exitCode() == 0);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import socket, ssl, sys
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[1], sys.argv[2])
+listener = socket.create_server(("127.0.0.1", 0))
+listener.settimeout(30)
+print(listener.getsockname()[1], flush=True)
+connection, _ = listener.accept()
+try:
+    context.wrap_socket(connection, server_side=True)
+except (ssl.SSLError, OSError) as error:
+    print("handshake:", error, flush=True)
+)"),
+                                             cert, key});
+    QVERIFY(server.waitForStarted(20000));
+    QVERIFY(server.waitForReadyRead(20000));
+    const QByteArray port = server.readLine().trimmed();
+    THTTPGet get;
+    get.properties().URL = QStringLiteral("https://127.0.0.1:%1/u.ini").arg(QLatin1String(port));
+    QSignalSpy failed(&get, &THTTPGet::Error);
+    get.GetString();
+    QVERIFY(failed.wait(20000));
+    QVERIFY2(get.ErrorText().contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+             qPrintable(get.ErrorText()));
+    QVERIFY(server.waitForFinished(20000));
+    QVERIFY2(server.readAll().contains("handshake:"), "the server saw no TLS handshake");
 }
 
 void UpdateCheckTest::failuresAreReportedNotTakenAsAnswers() {
