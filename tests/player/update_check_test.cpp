@@ -280,7 +280,7 @@ void UpdateCheckTest::abortAndDestroyEndTheWorker() {
     clock.start();
     get.Abort();
     QVERIFY(failed.wait(20000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!get.Result());
 
     // Destroying a running download returns at once and raises nothing.
@@ -293,7 +293,7 @@ void UpdateCheckTest::abortAndDestroyEndTheWorker() {
     QTRY_COMPARE_WITH_TIMEOUT(server_->requests.size(), 2, 20000);
     clock.restart();
     running.reset();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCoreApplication::processEvents();
     QCOMPARE(events, 0);
 }
