@@ -114,8 +114,6 @@ int main(int argc, char** argv) {
     player->SetEffectsWindow(effects.get());
     player->SetColorWindow(colours.get());
     player->SetPreferencesWindow(preferences.get());
-    QObject::connect(preferences.get(), &TPreferences::checkForUpdates, player.get(),
-                     &TFormPlayer::CheckForUpdates1Click);
     // Every open reads the colour ranges of the new channel.
     QObject::connect(&player->session(), &TMediaSession::followedUp, colours.get(),
                      &TForm11::SetColorRange);
@@ -130,6 +128,10 @@ int main(int argc, char** argv) {
     if (line.action == corvane::CommandLine::Action::None && preferences->state().LoadPlaylist &&
         QFileInfo::exists(TPlaylist::KeptPath())) {
         playlist->LoadPlaylistFile(TPlaylist::KeptPath());
+    }
+    // On its own thread: the command line's file does not wait for it.
+    if (preferences->state().Updates) {
+        preferences->CheckForUpdates(true);
     }
 
     corvane::markStartupStep("settings");

@@ -28,6 +28,7 @@
 #include "FormVideoWindow.h"
 #include "FullScreen.h"
 #include "PlayerMenus.h"
+#include "Preferences.h"
 #include "VideoWindow.h"
 #include "platform/DesktopTaskbar.h"
 #include "platform/IdleInhibitor.h"
@@ -351,7 +352,11 @@ void TFormPlayer::ContactUs1Click() {
 }
 
 void TFormPlayer::CheckForUpdates1Click() {
-    QDesktopServices::openUrl(corvane::downloadPage());
+    if (auto* preferences = qobject_cast<TPreferences*>(preferencesWindow_)) {
+        preferences->CheckForUpdatesFromMenu();
+    } else {
+        Preferences1Click();
+    }
 }
 
 void TFormPlayer::SetFullScreenWindow(TVideoWindow* window) {

@@ -85,7 +85,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void Equalizer1Click();
     void VideoColorControls1Click();
     void Preferences1Click();
-    // About: the contact page, the download page.
+    // About: the contact page; the update check on the preferences' "Updates" page.
     void ContactUs1Click();
     void CheckForUpdates1Click();
     TVideoWindow* fullScreenWindow() const;

@@ -12,11 +12,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "session/ProductPages.h"
+#include "session/UpdateFile.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ QComboBox* list(const QStringList& items, QWidget* parent) {
 
 }  // namespace
 
-TPreferences::TPreferences(QWidget* parent) : QDialog(parent) {
+TPreferences::TPreferences(QWidget* parent, IDecoderPlugin* plugin)
+    : QDialog(parent), handlers_(state_, plugin ? *plugin : corvane::velmarcPlugin()) {
     setObjectName(QStringLiteral("Preferences"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player : Preferences"));
     setFixedSize(640, 355);
@@ -216,19 +219,64 @@ QWidget* TPreferences::UpdatesPage() {
     row->addWidget(new QLabel(QStringLiteral("Current version: "), page));
     row->addWidget(new QLabel(QStringLiteral("1.6(10.08.2013)"), page));
     row->addStretch(1);
-    auto* check = new QPushButton(QStringLiteral("Check for updates"), page);
-    connect(check, &QPushButton::clicked, this, &TPreferences::checkForUpdates);
-    row->addWidget(check);
+    checkButton_ = new QPushButton(QStringLiteral("Check for updates"), page);
+    connect(checkButton_, &QPushButton::clicked, this, [this] { CheckForUpdates(); });
+    row->addWidget(checkButton_);
     column->addLayout(row);
-    auto* text = new QPlainTextEdit(QStringLiteral("No updates found"), page);
-    text->setReadOnly(true);
-    column->addWidget(text, 1);
-    auto* download = new QPushButton(QStringLiteral("Download new version"), page);
-    download->setEnabled(false);
-    connect(download, &QPushButton::clicked, this,
+    updateText_ = new QPlainTextEdit(QStringLiteral("No updates found"), page);
+    updateText_->setObjectName(QStringLiteral("UpdateText"));
+    updateText_->setReadOnly(true);
+    column->addWidget(updateText_, 1);
+    downloadButton_ = new QPushButton(QStringLiteral("Download new version"), page);
+    downloadButton_->setEnabled(false);
+    connect(downloadButton_, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(corvane::downloadPage()); });
-    column->addWidget(download, 0, Qt::AlignRight);
+    column->addWidget(downloadButton_, 0, Qt::AlignRight);
+
+    connect(&updateCheck_, &TUpdateCheck::answered, this, &TPreferences::UpdateAnswered);
+    connect(&updateCheck_, &TUpdateCheck::failed, this, &TPreferences::UpdateFailed);
+    connect(&updateCheck_, &TUpdateCheck::finished, this,
+            [this] { checkButton_->setEnabled(true); });
     return page;
+}
+
+void TPreferences::CheckForUpdates(bool silent) {
+    checkButton_->setEnabled(false);
+    updateCheck_.Run(silent);
+}
+
+void TPreferences::CheckForUpdatesFromMenu() {
+    show();
+    raise();
+    activateWindow();
+    CheckForUpdates();
+    ShowPage(QStringLiteral("Updates"));
+}
+
+void TPreferences::UpdateAnswered(const QString& text) {
+    const std::optional<corvane::UpdateAnswer> answer = corvane::readUpdateFile(text);
+    if (!answer) {
+        return;  // not an update file
+    }
+    // Plain text throughout: the notes come from the network.
+    updateText_->setPlainText(answer->pageText);
+    downloadButton_->setEnabled(answer->newer);
+    if (!answer->newer) {
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Updates"),
+                                answer->announcement, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("NewVersionBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the main window still ends the player with the box open.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setWindowModality(Qt::NonModal);  // the player stays usable, and closable
+    box->show();
+}
+
+void TPreferences::UpdateFailed(const QString& reason) {
+    updateText_->setPlainText(corvane::updateCheckFailedText(reason));
 }
 
 void TPreferences::ShowDecoderAvailability() {
@@ -269,5 +317,13 @@ QString TPreferences::currentPage() const {
 
 void TPreferences::showEvent(QShowEvent* event) {
     ShowState();
+    // Centred on the desktop (the main window's screen) when first shown.
+    if (!centred_) {
+        centred_ = true;
+        const QWidget* anchor = parentWidget() ? parentWidget() : this;
+        if (const QScreen* desktop = anchor->screen()) {
+            move(desktop->availableGeometry().center() - rect().center());
+        }
+    }
     QDialog::showEvent(event);
 }

@@ -6,12 +6,14 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "platform/UpdateCheck.h"
 #include "session/PreferencesState.h"
 
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -19,7 +21,8 @@ class QStackedWidget;
 class TPreferences : public QDialog {
     Q_OBJECT
   public:
-    explicit TPreferences(QWidget* parent = nullptr);
+    // `plugin` stands in for the decoder plug-in (tests); null: the linked one.
+    explicit TPreferences(QWidget* parent = nullptr, IDecoderPlugin* plugin = nullptr);
 
     TPreferencesState& state() { return state_; }
     const TPreferencesState& state() const { return state_; }
@@ -34,9 +37,15 @@ class TPreferences : public QDialog {
     void ShowPage(const QString& name);
     QString currentPage() const;
 
-  signals:
-    // "Check for updates" on the "Updates" page.
-    void checkForUpdates();
+    // The update check ("Check for updates"); a silent one (at start) shows
+    // no failure. Returns at once: the answer arrives later.
+    void CheckForUpdates(bool silent = false);
+    // About > "Check For Updates": shows the window, checks and brings the
+    // "Updates" page to the front.
+    void CheckForUpdatesFromMenu();
+    TUpdateCheck& updateCheck() { return updateCheck_; }
+    // The result handler of the check: the update file as downloaded.
+    void UpdateAnswered(const QString& text);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -52,8 +61,11 @@ class TPreferences : public QDialog {
     QCheckBox* Box(const QString& caption, bool TPreferencesState::*field, QWidget* parent);
     void ShowDecoderAvailability();
 
+    void UpdateFailed(const QString& reason);
+
     TPreferencesState state_;
-    TPreferenceHandlers handlers_{state_};
+    TPreferenceHandlers handlers_;
+    TUpdateCheck updateCheck_;
     QStringList renderers_;
     QStackedWidget* pages_ = nullptr;
     QList<QAbstractButton*> pageButtons_;
@@ -64,4 +76,8 @@ class TPreferences : public QDialog {
     QComboBox* decoder_ = nullptr;
     QLabel* availability_ = nullptr;
     QComboBox* itemsType_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
+    QPlainTextEdit* updateText_ = nullptr;
+    QPushButton* downloadButton_ = nullptr;
+    bool centred_ = false;
 };

@@ -20,17 +20,17 @@ QStringList corvane::audioRendererNames() {
 
 void TPreferenceHandlers::EnableMixingChange(bool on) {
     state_.EnableMixing = on;
-    Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_MIXING, on ? 1 : 0);
+    plugin_.AudioDecSetConfig(VELMARC_AUDIO_MIXING, on ? 1 : 0);
 }
 
 void TPreferenceHandlers::AudioMatrixChange(int index) {
     state_.AudioMatrix = index;
-    Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_MATRIX, index);
+    plugin_.AudioDecSetConfig(VELMARC_AUDIO_MATRIX, index);
 }
 
 void TPreferenceHandlers::AudioLayoutChange(int index) {
     state_.AudioLayout = index;
-    Nerla_AUDIODEC_SetConfig(VELMARC_AUDIO_LAYOUT, index);
+    plugin_.AudioDecSetConfig(VELMARC_AUDIO_LAYOUT, index);
 }
 
 void TPreferenceHandlers::AudioRendererChange(int index) {
@@ -46,20 +46,20 @@ void TPreferenceHandlers::VideoDecoderChange(int index) {
         return;
     }
     if (index == 0) {
-        Nerla_EnableHardwareDecoder(VELMARC_DECODER_SOFTWARE);
+        plugin_.EnableHardwareDecoder(VELMARC_DECODER_SOFTWARE);
         decoderAvailable_ = true;
         return;
     }
-    decoderAvailable_ = Nerla_CheckHardwareDecoder(index) != 0;
+    decoderAvailable_ = plugin_.CheckHardwareDecoder(index);
     if (decoderAvailable_) {
-        Nerla_EnableHardwareDecoder(index);
+        plugin_.EnableHardwareDecoder(index);
     }
 }
 
 void TPreferenceHandlers::ProbeHardwareDecoders() {
     for (int n = VELMARC_DECODER_CUDA; n <= VELMARC_DECODER_QUICKSYNC; ++n) {
-        if (Nerla_CheckHardwareDecoder(n)) {
-            Nerla_EnableHardwareDecoder(n);
+        if (plugin_.CheckHardwareDecoder(n)) {
+            plugin_.EnableHardwareDecoder(n);
             state_.VideoDecoder = n;
             return;
         }

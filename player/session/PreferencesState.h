@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "DecoderPlugin.h"
+
 struct TPreferencesState {
     bool FullScreenMode = true;  // "Start files in fullscreen"
     bool FullScreenClose = false;
@@ -49,7 +51,9 @@ QStringList audioRendererNames();
 // The engine and decoder plug-in calls behind those handlers.
 class TPreferenceHandlers : public IPreferenceHandlers {
   public:
-    explicit TPreferenceHandlers(TPreferencesState& state) : state_(state) {}
+    explicit TPreferenceHandlers(TPreferencesState& state,
+                                 IDecoderPlugin& plugin = corvane::velmarcPlugin())
+        : state_(state), plugin_(plugin) {}
     void EnableMixingChange(bool on) override;
     void AudioMatrixChange(int index) override;
     void AudioLayoutChange(int index) override;
@@ -63,5 +67,6 @@ class TPreferenceHandlers : public IPreferenceHandlers {
 
   private:
     TPreferencesState& state_;
+    IDecoderPlugin& plugin_;
     bool decoderAvailable_ = true;
 };

@@ -2,8 +2,9 @@
 # Corvane as people first use it, inside scripts/test-session: the command
 # line, the single-instance hand-over, keys in full screen, the end of a film
 # and what follows it, a cancelled Open URL, a stream that cannot seek, a film
-# after a sound-only file, MPRIS as playerctl drives it, and the playlist:
-# Next/Previous, the kept playlist and dragging the main window with it glued.
+# after a sound-only file, MPRIS as playerctl drives it, the playlist,
+# Next/Previous, the kept playlist and dragging the main window with it glued,
+# and the update check at start.
 #   corvane_faults_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW FIXTURES SHOTS_DIR
 set -uo pipefail
 corvane=$1 probe=$2 close_window=$3 fixtures=$4 shots=$5
@@ -296,6 +297,73 @@ until_true 10 moved_to && echo "ok: the main window was dragged to $(position_of
   fail "the playlist stayed at $(position_of "$playlist")"
 import -window root "$shots/7-dragged-with-playlist.png" 2>/dev/null
 stop
+
+# 9. The update check at start: a server that never answers holds up neither
+# the film nor the end; one that names a newer version says so in a box
+# while the film plays on.
+printf '[Settings]\nVolume=100\nVideoModeOutput=0\nFullScreenMode=0\nMultiInstance=1\nUpdates=1\n' \
+  >"$XDG_CONFIG_HOME/corvane/zuvide.ini"
+silent_log="$shots/update-silent.log"
+python3 -c '
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(4)
+print(server.getsockname()[1], flush=True)
+server.settimeout(60)
+held, end = [], time.time() + 60
+while time.time() < end and len(held) < 4:
+    try:
+        held.append(server.accept()[0])
+        print("accepted", flush=True)
+    except socket.timeout:
+        break
+' >"$silent_log" 2>&1 &
+silent=$!
+until_true 10 grep -q '^[0-9]' "$silent_log"
+CORVANE_UPDATE_URL="http://127.0.0.1:$(head -1 "$silent_log")/u.ini" start -sbs "$fixtures/sbs-solid.mp4"
+until_true 10 grep -q accepted "$silent_log" && echo "ok: the check at start asked the server" ||
+  fail "the check at start never connected"
+wait_property PlaybackStatus "'Playing'" && echo "ok: the film plays while the check waits" ||
+  fail "the film does not play while the check waits"
+shot_at 9-film-during-check 0.25 $left
+ended_at=$(date +%s%N)
+stop
+ended_ms=$(( ($(date +%s%N) - ended_at) / 1000000 ))
+[ "$ended_ms" -lt 5000 ] && echo "ok: the player ended in $ended_ms ms with the check running" ||
+  fail "the running check held up the end for $ended_ms ms"
+kill "$silent" 2>/dev/null
+
+updates=$(mktemp -d)
+mkdir -p "$updates/downloads"
+printf '1700\nSharper pictures\n' >"$updates/downloads/Tavvoplayerupdate.ini"
+update_log="$shots/update-http.log"
+python3 -m http.server 0 --bind 127.0.0.1 --directory "$updates" >"$update_log" 2>&1 &
+update_server=$!
+until_true 10 grep -q 'port [0-9]' "$update_log"
+port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$update_log" | head -1)
+CORVANE_UPDATE_URL="http://127.0.0.1:$port/downloads/Tavvoplayerupdate.ini" \
+  start -sbs "$fixtures/sbs-solid.mp4"
+if until_true 20 visible_window '^Updates$' >/dev/null; then
+  import -window "$(visible_window '^Updates$')" "$shots/9-new-version.png" 2>/dev/null
+  echo "ok: the check at start shows the new version"
+  wait_property PlaybackStatus "'Playing'" && echo "ok: the film plays beside the box" ||
+    fail "the film stopped for the box"
+else
+  fail "no box for version 1700 (see $update_log)"
+fi
+# The box neither blocks the main window nor keeps the player running.
+"$close_window" "$wid"
+if until_true 10 eval '! kill -0 "$pid" 2>/dev/null'; then
+  echo "ok: closing the main window ends the player"
+else
+  fail "the player runs on after its main window closed"
+  kill "$pid"
+fi
+wait "$pid"
+pid=
+kill "$update_server" 2>/dev/null
+rm -rf "$updates"
 
 [ "$failures" -eq 0 ] && echo "all passed; screenshots in $shots"
 exit $((failures > 0))

@@ -6,11 +6,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -23,6 +27,7 @@
 #include "widgets/PlumoButton.h"
 #include "widgets/PngSlider.h"
 
+#include "HttpTestServer.h"
 #include "TaskbarRecorder.h"
 #include "forms/ControlBar.h"
 #include "forms/Form11.h"
@@ -104,6 +109,8 @@ class PlayerOpenTest : public QObject {
     void optionsAndAboutWindows();
     void dropsOnTheVideoArea();
     void preferencesWindowEditsTheChoices();
+    void aboutCheckForUpdatesEndsOnTheUpdatesPage();
+    void filmHeardOnTheChosenSink();
     void equaliserFollowsFromFilmToFilm();
     void colourControlsFollowTheChannel();
 
@@ -406,14 +413,17 @@ void PlayerOpenTest::optionsAndAboutWindows() {
     menuItem(player_->PopupMenu1(), QStringLiteral("Options"))->trigger();
     QVERIFY(preferences.isVisible());
 
-    // About: the contact page and the download page open in the browser.
+    // About: the contact page opens in the browser; "Check For Updates"
+    // shows the preferences, no page.
     UrlRecorder browser;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    preferences.hide();
     menuItem(player_->menuBar(), QStringLiteral("Contact Us / Report a bug"))->trigger();
     menuItem(player_->menuBar(), QStringLiteral("Check For Updates"))->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage(), corvane::downloadPage()}));
-    QVERIFY(browser.urls[0].isValid() && browser.urls[1].isValid());
+    QCOMPARE(browser.urls, (QList<QUrl>{corvane::contactPage()}));
+    QVERIFY(browser.urls[0].isValid());
+    QVERIFY(preferences.isVisible());
 }
 
 void PlayerOpenTest::dropsOnTheVideoArea() {
@@ -502,17 +512,94 @@ void PlayerOpenTest::preferencesWindowEditsTheChoices() {
     QCOMPARE(preferences.state().AudioRenderer, 2);
     renderer->setCurrentIndex(0);
 
-    // The page buttons; "Check for updates" asks for the check.
+    // The page buttons.
     QCOMPARE(preferences.currentPage(), QStringLiteral("Player"));
     preferences.findChild<QPushButton*>(QStringLiteral("PageUpdates"))->click();
     QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
-    QSignalSpy asked(&preferences, &TPreferences::checkForUpdates);
-    for (QPushButton* button : preferences.findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Check for updates")) {
-            button->click();
+}
+
+void PlayerOpenTest::aboutCheckForUpdatesEndsOnTheUpdatesPage() {
+    HttpTestServer server;
+    server.route("/downloads/Tavvoplayerupdate.ini",
+                 HttpTestServer::Route{HttpTestServer::Route::Kind::Answer, 200, "1700\nNew look"});
+    qputenv("CORVANE_UPDATE_URL",
+            server.url(QStringLiteral("/downloads/Tavvoplayerupdate.ini")).toUtf8());
+    TPreferences preferences(player_.get());
+    player_->SetPreferencesWindow(&preferences);
+    QSignalSpy finished(&preferences.updateCheck(), &TUpdateCheck::finished);
+    menuItem(player_->menuBar(), QStringLiteral("Check For Updates"))->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
+    QVERIFY(finished.wait(20000));
+    qunsetenv("CORVANE_UPDATE_URL");
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(preferences.currentPage(), QStringLiteral("Updates"));
+    QCOMPARE(preferences.findChild<QPlainTextEdit*>(QStringLiteral("UpdateText"))->toPlainText(),
+             QStringLiteral("New look"));
+    auto* box = preferences.findChild<QMessageBox*>(QStringLiteral("NewVersionBox"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("New version released\nNew look"));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QString shots = QStringLiteral(CORVANE_BIN "/../player-update");
+    QDir().mkpath(shots);
+    preferences.grab().save(shots + QStringLiteral("/updates-page.png"));
+    box->grab().save(shots + QStringLiteral("/new-version-box.png"));
+    box->accept();
+}
+
+void PlayerOpenTest::filmHeardOnTheChosenSink() {
+    // Both null sinks of the test session, recorded from their monitors.
+    struct Monitor {
+        explicit Monitor(const char* sink) {
+            parec.start(QStringLiteral("parec"),
+                        {QStringLiteral("--device=%1.monitor").arg(QLatin1String(sink)),
+                         QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                         QStringLiteral("--channels=1"), QStringLiteral("--rate=8000"),
+                         QStringLiteral("--latency-msec=20")});
+        }
+        ~Monitor() {
+            parec.kill();
+            parec.waitForFinished(20000);
+        }
+        // Samples louder than about -40 dBFS so far.
+        int loud() {
+            data += parec.readAllStandardOutput();
+            int count = 0;
+            const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+            for (qsizetype i = 0; i < data.size() / 2; ++i) {
+                count += std::abs(samples[i]) > 328 ? 1 : 0;
+            }
+            return count;
+        }
+        QProcess parec;
+        QByteArray data;
+    };
+    Monitor a("nerla_sink_a");
+    Monitor b("nerla_sink_b");
+    QVERIFY(a.parec.waitForStarted(20000) && b.parec.waitForStarted(20000));
+
+    TPreferences preferences(player_.get());
+    preferences.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preferences));
+    QComboBox* renderers = nullptr;
+    for (QComboBox* c : preferences.findChildren<QComboBox*>()) {
+        if (c->itemText(0) == QStringLiteral("Default Audio Device")) {
+            renderers = c;
         }
     }
-    QCOMPARE(asked.size(), 1);
+    QVERIFY(renderers);
+    const int second = renderers->findText(QStringLiteral("Nerla_Test_Sink_B"));
+    QVERIFY2(second > 0, qPrintable(preferences.audioRenderers().join(QLatin1Char('|'))));
+    renderers->setCurrentIndex(second);
+
+    QVERIFY(player_->OpenFile(fixture("tone-10s.mkv"), kLayout2D));
+    // A quarter second of the tone on the chosen sink, none on the default one.
+    QTRY_VERIFY_WITH_TIMEOUT(b.loud() > 2000, 20000);
+    QCOMPARE(a.loud(), 0);
+    QVERIFY(a.data.size() > 0);  // the default sink's monitor was recording meanwhile
+    player_->CloseCurrentMedia1Click();
+    renderers->setCurrentIndex(0);
+    QCOMPARE(Nerla_GetConfig(NERLA_CONFIG_AUDIO_RENDERER), intptr_t(NERLA_AUDIO_RENDERER_DEFAULT));
 }
 
 void PlayerOpenTest::equaliserFollowsFromFilmToFilm() {
