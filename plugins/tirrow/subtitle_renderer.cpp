@@ -106,8 +106,10 @@ void placeOverlays(TirrowSubtitleRenderer* self) {
     g_object_set(self->second, "deltax", dx, "deltay", 0, "silent", layout == Layout::Mono,
                  nullptr);
     GST_DEBUG_OBJECT(self, "views: %s, %dx%d",
-                     layout == Layout::Mono ? "one" : (dx ? "side by side" : "top/bottom"), width,
-                     height);
+                     layout == Layout::Mono         ? "one"
+                     : layout == Layout::SideBySide ? "side by side"
+                                                    : "top/bottom",
+                     width, height);
 }
 
 GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -280,8 +282,10 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
 GstElement* makeOverlay(const char* name) {
     GstElement* overlay = gst_element_factory_make("textoverlay", name);
     if (overlay) {
-        g_object_set(overlay, "halignment", 1 /* center */, "valignment", 2 /* bottom */,
-                     "shaded-background", FALSE, "draw-outline", TRUE, "wait-text", FALSE, nullptr);
+        gst_util_set_object_arg(G_OBJECT(overlay), "halignment", "center");
+        gst_util_set_object_arg(G_OBJECT(overlay), "valignment", "bottom");
+        g_object_set(overlay, "font-desc", "Sans Bold 14", "draw-outline", TRUE, "wait-text", FALSE,
+                     nullptr);
     }
     return overlay;
 }

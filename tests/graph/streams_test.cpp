@@ -337,7 +337,8 @@ Bright brightBelow(const NerlaBitmap& bitmap) {
         const uint8_t* row = bitmap.pixels + static_cast<size_t>(y) * bitmap.stride;
         for (int x = 0; x < bitmap.width; ++x) {
             const uint8_t* p = row + x * 4;
-            if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+            // The background halves are dark (mean under 60); the text is light.
+            if (p[0] + p[1] + p[2] > 3 * 150) {
                 (x < bitmap.width / 2 ? bright.left : bright.right) += 1;
             }
         }
