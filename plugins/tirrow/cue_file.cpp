@@ -1,8 +1,11 @@
 #include "tirrow/cue_file.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "common/gst_ptr.h"
+#include "tirrow/ass_events.h"
 #include "tirrow/log.h"
 
 #define GST_CAT_DEFAULT tirrow_debug
@@ -42,9 +45,30 @@ void onHandoff(GstElement* /*sink*/, GstBuffer* buffer, GstPad* pad, gpointer da
     cues->push_back(std::move(cue));
 }
 
+// An ASS/SSA script, which subparse does not read.
+std::optional<std::vector<Cue>> readScript(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(file.gcount()));
+    if (head.find("[Script Info]") == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string script = head + std::string(std::istreambuf_iterator<char>(file), {});
+    std::vector<Cue> cues = assCues(script);
+    if (cues.empty()) {
+        return std::nullopt;
+    }
+    return cues;
+}
+
 }  // namespace
 
 std::optional<std::vector<Cue>> readCueFile(const std::string& path) {
+    if (auto script = readScript(path)) {
+        GST_DEBUG("%zu dialogue lines from %s", script->size(), path.c_str());
+        return script;
+    }
     if (!ensureGstreamer()) {
         return std::nullopt;
     }

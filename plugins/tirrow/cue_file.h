@@ -1,5 +1,6 @@
-// Reads the cues of a subtitle file (any text format GStreamer's subparse
-// knows: SubRip, MicroDVD, SubViewer, WebVTT, SAMI, MPL2 ...).
+// Reads the cues of a subtitle file: any text format GStreamer's subparse
+// knows (SubRip, MicroDVD, SubViewer, WebVTT, SAMI, MPL2 ...), and the
+// dialogue of ASS/SSA scripts as plain text.
 #pragma once
 
 #include <optional>

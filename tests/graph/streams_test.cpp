@@ -382,10 +382,15 @@ TEST_F(Subtitles, StreamCueInBothViews) {
     Nerla_StreamFree(channel);
 }
 
-class LoadedSubtitles : public Subtitles, public testing::WithParamInterface<bool> {};
+struct SubtitleFile {
+    const char* name;
+    bool wide;  // passed as UTF-16, from a folder whose path is longer than 260 characters
+};
+
+class LoadedSubtitles : public Subtitles, public testing::WithParamInterface<SubtitleFile> {};
 
 TEST_P(LoadedSubtitles, FileTextInBothViews) {
-    const bool wide = GetParam();
+    const bool wide = GetParam().wide;
     const NerlaHandle channel = open("sbs-solid.mp4", NERLA_FLAG_SIDE_BY_SIDE);
     ASSERT_NE(channel, 0u);
     ASSERT_EQ(Nerla_ChannelSetPosition(channel, 500, NERLA_UNIT_MILLISECONDS), 1);
@@ -400,8 +405,8 @@ TEST_P(LoadedSubtitles, FileTextInBothViews) {
                                              ("nerla-streams-" + std::to_string(getpid())) /
                                              std::string(120, 'a') / std::string(120, 'b');
         std::filesystem::create_directories(folder);
-        const std::filesystem::path copy = folder / "sous-titrés.srt";
-        std::filesystem::copy_file(fixture("sous-titrés.srt"), copy,
+        const std::filesystem::path copy = folder / GetParam().name;
+        std::filesystem::copy_file(fixture(GetParam().name), copy,
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_GT(copy.string().size(), 260u);
         gunichar2* text = g_utf8_to_utf16(copy.c_str(), -1, nullptr, nullptr, nullptr);
@@ -409,7 +414,7 @@ TEST_P(LoadedSubtitles, FileTextInBothViews) {
         g_free(text);
         std::filesystem::remove_all(folder.parent_path().parent_path());
     } else {
-        const std::string path = fixture("loaded.srt");
+        const std::string path = fixture(GetParam().name);
         loaded = Nerla_ChannelLoadSubtitle(channel, path.c_str(), 0);
     }
     ASSERT_EQ(loaded, 1);
@@ -432,7 +437,14 @@ TEST_P(LoadedSubtitles, FileTextInBothViews) {
     Nerla_StreamFree(channel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LoadedSubtitles, testing::Bool(),
-                         [](const auto& param) { return param.param ? "Utf16" : "Ansi"; });
+INSTANTIATE_TEST_SUITE_P(Files, LoadedSubtitles,
+                         testing::Values(SubtitleFile{"loaded.srt", false},
+                                         SubtitleFile{"sous-titrés.srt", true},
+                                         SubtitleFile{"loaded.ass", false}),
+                         [](const auto& param) {
+                             return std::string(param.param.wide ? "Utf16" : "Ansi") +
+                                    (std::string(param.param.name).ends_with(".ass") ? "Script"
+                                                                                     : "SubRip");
+                         });
 
 }  // namespace
