@@ -54,12 +54,6 @@ void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
     viewModeMenu_ = options->addMenu(QStringLiteral("View Mode"));
     viewModes_.fillMainMenu(viewModeMenu_);
     viewModeMenu_->setEnabled(false);
-    streamsMenu_ = options->addMenu(QStringLiteral("Streams"));
-    streamMenus_->fillStreamsMenu(streamsMenu_);
-    streamsMenu_->setEnabled(false);
-    fileInfo_ = withShortcut(
-        options->addAction(QStringLiteral("File Info"), &form_, &TFormPlayer::FileInfo1Click),
-        "F2");
     withShortcut(
         options->addAction(QStringLiteral("Increase Rate"), &core_, &TPlayerCore::IncreaseRate),
         "Ctrl+Up");
@@ -81,6 +75,12 @@ void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
     colorAction_ = options->addAction(QStringLiteral("Video Color Controls"), &form_,
                                       &TFormPlayer::VideoColorControls1Click);
     colorAction_->setEnabled(false);
+    streamsMenu_ = options->addMenu(QStringLiteral("Streams"));
+    streamMenus_->fillStreamsMenu(streamsMenu_);
+    streamsMenu_->setEnabled(false);
+    fileInfo_ = withShortcut(
+        options->addAction(QStringLiteral("File Info"), &form_, &TFormPlayer::FileInfo1Click),
+        "F2");
     preferencesAction_ =
         options->addAction(QStringLiteral("Preferences"), &form_, &TFormPlayer::Preferences1Click);
     preferencesAction_->setEnabled(false);
