@@ -185,6 +185,27 @@ int32_t StreamSelection::count(const std::vector<GstElement*>& decoders) {
     return static_cast<int32_t>(total);
 }
 
+namespace {
+
+// The ids of the streams `decoder` puts out now.
+std::set<std::string> streamsOutput(GstElement* decoder) {
+    std::set<std::string> ids;
+    GstIterator* pads = gst_element_iterate_src_pads(decoder);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+        GstPtr<GstStream> stream(gst_pad_get_stream(GST_PAD(g_value_get_object(&item))));
+        if (stream && gst_stream_get_stream_id(stream.get())) {
+            ids.insert(gst_stream_get_stream_id(stream.get()));
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    return ids;
+}
+
+}  // namespace
+
 std::optional<StreamSelection::Stream> StreamSelection::stream(
     const std::vector<GstElement*>& decoders, int32_t index) {
     std::lock_guard guard(lock_);
@@ -209,7 +230,11 @@ std::optional<StreamSelection::Stream> StreamSelection::stream(
     }
     result.name = streamCaption(stream, ordinal);
     const gchar* id = gst_stream_get_stream_id(stream);
-    result.enabled = id && place->first->selected.count(id) != 0;
+    // Before the decoder has told its choice, the streams it puts out.
+    const std::set<std::string> inUse = place->first->selected.empty()
+                                            ? streamsOutput(place->first->decoder.get())
+                                            : place->first->selected;
+    result.enabled = id && inUse.count(id) != 0;
     return result;
 }
 
@@ -232,6 +257,9 @@ bool StreamSelection::select(const std::vector<GstElement*>& decoders, int32_t i
         }
         const Type targetType = typeOf(target);
         // The streams in use of the other types stay; the target replaces its kind.
+        if (entry->selected.empty()) {
+            entry->selected = streamsOutput(entry->decoder.get());
+        }
         const guint size = gst_stream_collection_get_size(collection);
         for (guint i = 0; i < size; ++i) {
             GstStream* stream = gst_stream_collection_get_stream(collection, i);

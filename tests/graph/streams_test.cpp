@@ -121,19 +121,36 @@ TEST_F(Streams, ReportsEveryStreamOfTheMedium) {
     Nerla_StreamFree(channel);
 }
 
-TEST_F(Streams, MediumWithoutCollectionHasNoStreams) {
-    // A WAV file: its parser announces one stream; a graph without a
-    // decoder's collection (a splitter plug-in's) has none. The first of
-    // these holds for the file, and GetStream follows the count.
+TEST_F(Streams, CountBoundsTheIndexes) {
+    // A WAV file: its parser announces its one stream; GetStream answers
+    // within the count only.
     const NerlaHandle channel = open("audio.wav");
     ASSERT_NE(channel, 0u);
-    const int32_t count = Nerla_ChannelStreamsCount(channel);
+    ASSERT_EQ(Nerla_ChannelStreamsCount(channel), 1);
     NerlaStreamInfo info{};
-    EXPECT_EQ(Nerla_ChannelGetStream(channel, count, &info, 0), 0);
-    if (count > 0) {
-        EXPECT_EQ(Nerla_ChannelGetStream(channel, 0, &info, 0), 1);
-        EXPECT_EQ(info.type, 2);
-    }
+    EXPECT_EQ(Nerla_ChannelGetStream(channel, 1, &info, 0), 0);
+    EXPECT_EQ(Nerla_ChannelGetStream(channel, 0, &info, 0), 1);
+    EXPECT_EQ(info.type, 2);
+    EXPECT_EQ(info.enabled, 1);
+    Nerla_StreamFree(channel);
+}
+
+TEST_F(Streams, SplitterPluginChannelHasNoStreams) {
+    // A splitter plug-in builds the graph: no decoder of the medium's own
+    // announces a stream collection.
+    ASSERT_NE(Nerla_LoadPlugin(SPLITTER_PLUGIN, 0), 0u);
+    const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+                                       ("nerla-streams-" + std::to_string(getpid()) + ".nsplit");
+    std::filesystem::copy_file(fixture("sbs.mp4"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    const NerlaHandle channel = Nerla_StreamCreateFile(copy.c_str(), 0, 0, 0);
+    std::filesystem::remove(copy);
+    ASSERT_NE(channel, 0u) << Nerla_ErrorGetCode();
+    EXPECT_EQ(Nerla_ChannelStreamsCount(channel), 0);
+    NerlaStreamInfo info{-7, kSentinel, -7, -7};
+    EXPECT_EQ(Nerla_ChannelGetStream(channel, 0, &info, 0), 0);
+    EXPECT_EQ(info.name, kSentinel);
+    EXPECT_EQ(Nerla_ChannelEnableStream(channel, 0), 0);
     Nerla_StreamFree(channel);
 }
 
