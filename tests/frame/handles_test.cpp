@@ -161,6 +161,25 @@ const HandleExport kHandleExports[] = {
          range.control = 1;
          return Nerla_ChannelColorRange(h, 0, 1, &range) == 0;
      }},
+    {"Nerla_ChannelStreamsCount", [](NerlaHandle h) { return Nerla_ChannelStreamsCount(h) == 0; }},
+    {"Nerla_ChannelGetStream",
+     [](NerlaHandle h) {
+         NerlaStreamInfo info{};
+         return Nerla_ChannelGetStream(h, 0, &info, 0) == 0;
+     }},
+    {"Nerla_ChannelEnumerateStreams",
+     [](NerlaHandle h) {
+         return Nerla_ChannelEnumerateStreams(
+                    h, [](int32_t, const void*, int32_t, int32_t, void*) {}, nullptr, 0) == 0;
+     }},
+    {"Nerla_ChannelEnableStream",
+     [](NerlaHandle h) { return Nerla_ChannelEnableStream(h, 0) == 0; }},
+    {"Nerla_ChannelGetConnectedFilters",
+     [](NerlaHandle h) { return Nerla_ChannelGetConnectedFilters(h, nullptr, 0, 0) == 0; }},
+    {"Nerla_ShowFilterPropertyPage",
+     [](NerlaHandle h) { return Nerla_ShowFilterPropertyPage(h, 0, 0) == 0; }},
+    {"Nerla_ChannelLoadSubtitle",
+     [](NerlaHandle h) { return Nerla_ChannelLoadSubtitle(h, kClip, 0) == 0; }},
 };
 
 // The exports the header declares with a channel handle among their
