@@ -234,7 +234,8 @@ class FloatProbe {
 
 TEST_F(Streams, SwitchedSoundKeepsItsDspCallback) {
     Nerla_SetConfig(NERLA_CONFIG_FLOAT_DSP, 1);
-    const NerlaHandle channel = open("streams.mkv");
+    // Looping: a slow machine may reach the end of the 4 seconds before the switch.
+    const NerlaHandle channel = open("streams.mkv", NERLA_FLAG_LOOP);
     ASSERT_NE(channel, 0u);
     FloatProbe probe;
     ASSERT_NE(Nerla_ChannelSetDSP(channel, &FloatProbe::record, &probe), 0u);
@@ -380,7 +381,8 @@ class Subtitles : public Streams {
 constexpr int kTextPixels = 200;
 
 TEST_F(Subtitles, StreamCueInBothViews) {
-    const NerlaHandle channel = open("streams.mkv", NERLA_FLAG_SIDE_BY_SIDE);
+    // Looping: the cue comes again should a slow machine miss it.
+    const NerlaHandle channel = open("streams.mkv", NERLA_FLAG_SIDE_BY_SIDE | NERLA_FLAG_LOOP);
     ASSERT_NE(channel, 0u);
     const Bright before = snapshot(channel);
     EXPECT_EQ(before.left, 0);
