@@ -634,6 +634,17 @@ NERLA_API void* NERLA_CALL Nerla_CreateDecoder(uint32_t a, uint32_t b);
 typedef void(NERLA_CALL* NerlaMessageProc)(const char* caption, const char* text, void* user);
 NERLA_API void NERLA_CALL Nerla_SetMessageHook(NerlaMessageProc hook, void* user);
 
+/* ---- Engine extension: filter property pages ---------------------------
+ * Nerla_ShowFilterPropertyPage shows a filter's settings through this hook:
+ * `filter` is the filter's GStreamer element (a GstElement*, referenced by
+ * the engine until the hook returns), `name` its name in UTF-8 and `parent`
+ * the window the caller passed. The hook returns once the user has closed
+ * the host's editor. Without a hook (null) nothing is shown. Called on the
+ * thread of Nerla_ShowFilterPropertyPage. */
+typedef void(NERLA_CALL* NerlaPropertyPageProc)(void* filter, const char* name, NerlaWindow parent,
+                                                void* user);
+NERLA_API void NERLA_CALL Nerla_SetPropertyPageHook(NerlaPropertyPageProc hook, void* user);
+
 /* ---- Engine extension: why a call failed --------------------------------
  * Beyond the design. Nerla_ErrorGetText: a short English text for any code
  * (static, never null; "unknown error code" for codes the engine never

@@ -6,6 +6,7 @@ target_sources(nerla_objects PRIVATE
   api/exports_library.cpp
   api/exports_plugin.cpp
   api/exports_stream.cpp
+  api/exports_streams.cpp
   api/exports_transport.cpp
   api/exports_utility.cpp
   api/exports_video.cpp

@@ -1,5 +1,7 @@
 #include "frame/plugin_registry.h"
 
+#include "nerla_subtitle.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -91,6 +93,8 @@ PluginRegistry::~PluginRegistry() {
 }
 
 uint32_t PluginRegistry::loadPlugin(const std::string& path) {
+    // The engine's interfaces exist before any plug-in asks for them.
+    (void)nerla_subtitle_loader_get_type();
     std::shared_ptr<SharedLibrary> library = SharedLibrary::open(path);
     if (!library) {
         return 0;

@@ -7,6 +7,7 @@ target_sources(nerla_base PRIVATE
   frame/log.cpp
   frame/media_timer.cpp
   frame/message_hook.cpp
+  frame/property_page_hook.cpp
   frame/pipeline_branch.cpp
   frame/plugin_registry.cpp
   frame/sample_convert.cpp

@@ -107,6 +107,16 @@ bool IDirectShow::createGraph() {
         GST_WARNING("cannot add the audio processor");
     }
     builder_ = std::make_unique<GraphBuilder>(pipeline_.get(), *this);
+    switch (sourceLayout(flags_)) {
+        case SourceLayout::SideBySide:
+            builder_->setMultiviewMode("side-by-side");
+            break;
+        case SourceLayout::TopBottom:
+            builder_->setMultiviewMode("top-bottom");
+            break;
+        default:
+            break;
+    }
     pluginFilters_.fill(pipeline_.get());
     builder_->setPluginFilters(&pluginFilters_);
     context_.reset(g_main_context_ref_thread_default());
@@ -391,6 +401,7 @@ void IDirectShow::watchVideoSize() {
 GstBusSyncReply IDirectShow::onSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
     auto* channel = static_cast<IDirectShow*>(self);
     channel->waiter_.onMessage(message);
+    channel->streams_.onMessage(message);
     switch (byteRangesOf(message)) {
         case ByteRanges::Offered:
             channel->seeksRefused_.store(false);

@@ -23,6 +23,7 @@
 #include "graph/graph_waiter.h"
 #include "graph/plugin_filter_queue.h"
 #include "graph/render_result.h"
+#include "graph/stream_selection.h"
 #include "graph/video_size_watch.h"
 #include "nerla.h"
 #include "video/layout_detection.h"
@@ -118,6 +119,12 @@ class IDirectShow : public StreamRouter, public RendererSite {
     // The layout the stereoscopic renderer shows and how it was found.
     LayoutFound layoutFound();
 
+    // The medium's streams, and the decoders whose streams they are.
+    StreamSelection& streams() { return streams_; }
+    std::vector<GstElement*> streamDecoders() {
+        return builder_ ? builder_->sourceDecoders() : std::vector<GstElement*>{};
+    }
+
   protected:
     // A bus message on the thread that created the channel.
     virtual void HandleGraphEvent(GstMessage* message);
@@ -194,6 +201,7 @@ class IDirectShow : public StreamRouter, public RendererSite {
     GraphWaiter waiter_;
     std::unique_ptr<GraphControl> control_;
     VideoSizeWatch sizeWatch_;
+    StreamSelection streams_;
     bool audioClaimed_ = false;  // guarded by the builder's lock
     bool videoClaimed_ = false;
     MainContextPtr context_;

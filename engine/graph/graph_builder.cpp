@@ -154,6 +154,12 @@ GstPad* GraphBuilder::throughPluginFilters(GstPad* pad) {
                                   : gst_pad_can_link(current, sink.get());
         if (accepted && gst_pad_link(current, sink.get()) == GST_PAD_LINK_OK) {
             GST_DEBUG("stream passes plug-in filter %s", GST_OBJECT_NAME(filter));
+            GParamSpec* layout =
+                g_object_class_find_property(G_OBJECT_GET_CLASS(filter), "multiview-mode");
+            if (layout && layout->value_type == G_TYPE_STRING &&
+                (layout->flags & G_PARAM_WRITABLE)) {
+                g_object_set(filter, "multiview-mode", multiviewMode_.c_str(), nullptr);
+            }
             gst_element_sync_state_with_parent(filter);
             current = src.get();  // the filter keeps its pad
         }
@@ -186,6 +192,7 @@ bool GraphBuilder::addSource(const std::string& uri, bool follow) {
     {
         std::lock_guard guard(lock_);
         decoders_.push_back(refGst(decoder));
+        sourceDecoders_.push_back(refGst(decoder));
     }
     if (!gst_bin_add(GST_BIN(pipeline_), decoder)) {
         gst_object_unref(gst_object_ref_sink(source));
@@ -204,6 +211,15 @@ bool GraphBuilder::addSource(const std::string& uri, bool follow) {
         gst_element_set_state(decoder, GST_STATE_PAUSED);
     }
     return true;
+}
+
+std::vector<GstElement*> GraphBuilder::sourceDecoders() {
+    std::lock_guard guard(lock_);
+    std::vector<GstElement*> decoders;
+    for (const auto& decoder : sourceDecoders_) {
+        decoders.push_back(decoder.get());
+    }
+    return decoders;
 }
 
 GstElement* GraphBuilder::ownVideoSink() {
@@ -250,6 +266,13 @@ void GraphBuilder::linkStream(GstPad* pad) {
             return;
         }
     }
+    if (kind == StreamKind::Other) {
+        GstPad* subtitles = subtitleInput(pad);
+        if (subtitles && gst_pad_link(pad, subtitles) == GST_PAD_LINK_OK) {
+            GST_DEBUG("subtitle stream goes to %s", GST_OBJECT_NAME(GST_OBJECT_PARENT(subtitles)));
+            return;
+        }
+    }
     GstPad* drop = dropInput(kind != StreamKind::Other);
     if (!drop || gst_pad_link(pad, drop) != GST_PAD_LINK_OK) {
         GST_WARNING("cannot link %s:%s anywhere", GST_DEBUG_PAD_NAME(pad));
@@ -288,6 +311,23 @@ GstPad* GraphBuilder::ownVideoInput() {
     gst_element_sync_state_with_parent(sink);
     GstPtr<GstPad> pad(gst_element_get_static_pad(sink, "sink"));
     return pad.get();  // the element keeps its pad alive
+}
+
+GstPad* GraphBuilder::subtitleInput(GstPad* pad) {
+    GstPad* found = nullptr;
+    GstIterator* elements = gst_bin_iterate_elements(GST_BIN(pipeline_));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstPtr<GstPad> input(gst_element_get_static_pad(element, "subtitle_sink"));
+        if (input && !gst_pad_is_linked(input.get()) && gst_pad_can_link(pad, input.get())) {
+            found = input.get();  // the element keeps its pad
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return found;
 }
 
 GstPad* GraphBuilder::dropInput(bool prerolls) {

@@ -53,6 +53,13 @@ class GraphBuilder {
     // The video sink the builder put in itself (borrowed), or null.
     GstElement* ownVideoSink();
 
+    // The decoders of the media added with addSource, in order (borrowed).
+    std::vector<GstElement*> sourceDecoders();
+
+    // The layout of the channel's pictures ("mono", "side-by-side",
+    // "top-bottom"), told to plug-in filters with a "multiview-mode" property.
+    void setMultiviewMode(std::string mode) { multiviewMode_ = std::move(mode); }
+
   private:
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
     static void onOutputAdded(GstElement* element, GstPad* pad, gpointer self);
@@ -65,16 +72,21 @@ class GraphBuilder {
     // A sink for a stream nobody takes; audio and video ones preroll like
     // real sinks, sparse ones must not hold the preroll up.
     GstPad* dropInput(bool prerolls);
+    // A free subtitle input of an element in the pipeline ("subtitle_sink")
+    // that takes the stream, or null.
+    GstPad* subtitleInput(GstPad* pad);
     bool addAndLink(GstPad* pad, GstElement* element, GstPad* target);
 
     GstPipeline* pipeline_;
     StreamRouter& router_;
     std::mutex lock_;
     std::vector<GstPtr<GstElement>> decoders_;
+    std::vector<GstPtr<GstElement>> sourceDecoders_;
     std::vector<GstPtr<GstElement>> outputs_;  // splitter elements watched for pads
     PluginFilterQueue* pluginFilters_ = nullptr;
     GstPtr<GstElement> ownVideoSink_;
     unsigned dropCount_ = 0;
+    std::string multiviewMode_ = "mono";
 };
 
 }  // namespace nerla

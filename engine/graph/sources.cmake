@@ -9,11 +9,13 @@ target_sources(nerla_objects PRIVATE
   graph/graph_builder.cpp
   graph/graph_control.cpp
   graph/graph_events.cpp
+  graph/graph_filters.cpp
   graph/graph_waiter.cpp
   graph/media_units.cpp
   graph/plugin_filter_queue.cpp
   graph/render_result.cpp
   graph/source_feed.cpp
   graph/splitter_attempt.cpp
+  graph/stream_selection.cpp
   graph/video_size_watch.cpp
 )

@@ -25,6 +25,8 @@
 #include "Form10.h"
 #include "Form4.h"
 #include "Form7.h"
+#include "Form9.h"
+#include "FormFileInfo.h"
 #include "FormVideoWindow.h"
 #include "FullScreen.h"
 #include "PlayerMenus.h"
@@ -37,6 +39,7 @@
 #include "platform/TaskbarMgr.h"
 #include "platform/TaskbarTabMgr.h"
 #include "platform/WindowSystemFlush.h"
+#include "session/AudioFormatWatch.h"
 #include "session/DroppedFiles.h"
 #include "session/DvdMenu.h"
 #include "session/FirstFrameReport.h"
@@ -48,6 +51,7 @@
 #include "widgets/FormMagnet.h"
 #include "widgets/PlumoButton.h"
 #include "widgets/PngSlider.h"
+#include "widgets/StreamMenus.h"
 #include "widgets/StyleSheet.h"
 #include "widgets/ViewModeMenus.h"
 
@@ -106,6 +110,29 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     panel1_->installEventFilter(this);
     column->addWidget(panel1_, 1);
     menus_ = new TPlayerMenus(*this, *core_, *viewModes_);
+    // Every open lists the new channel's streams, and an open File Info
+    // window shows the new medium.
+    connect(&session(), &TMediaSession::followedUp, menus_->StreamMenus(),
+            &TStreamMenus::SetStreamsInfo);
+    connect(&session(), &TMediaSession::followedUp, this, [this] {
+        if (auto* info = qobject_cast<TFormFileInfo*>(fileInfo_.data())) {
+            info->Fill();
+        }
+    });
+    // Another sound stream may bring another format: the equaliser reads it
+    // anew once it reaches the channel.
+    auto* formatWatch = new TAudioFormatWatch(this);
+    connect(menus_->StreamMenus(), &TStreamMenus::streamEnabled, this,
+            [this, formatWatch](int group) {
+                if (group == 1) {
+                    formatWatch->Start(session().channel());
+                }
+            });
+    connect(formatWatch, &TAudioFormatWatch::changed, this, [this] {
+        if (auto* effects = qobject_cast<TForm9*>(effectsWindow_.data())) {
+            effects->ChannelOpened();
+        }
+    });
     controlBar_ = new TControlBar(*core_, *menus_->PopupMenu2(), central);
     controlBar_->installEventFilter(this);
     controlBar_->Panel3()->installEventFilter(this);
@@ -656,6 +683,43 @@ void TFormPlayer::CloseCurrentMedia1Click() {
     core_->CloseCurrentMedia();
 }
 
+void TFormPlayer::SetStreamsEnabled(bool enabled) {
+    streamsEnabled_ = enabled;
+    menus_->StreamsMenu()->setEnabled(enabled);
+}
+
+void TFormPlayer::LoadSubtitle1Click() {
+    if (session().channel() == 0) {
+        QMessageBox::information(this, language_.info, QStringLiteral("No file is currently open"));
+        return;
+    }
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Load Subtitle"));
+    if (!name.isEmpty()) {
+        LoadSubtitle(name, QStringLiteral("Subtitle loaded succesfully"),
+                     QStringLiteral("Can't load subtitle"));
+    }
+}
+
+void TFormPlayer::LoadSubtitle(const QString& name, const QString& loaded, const QString& failed) {
+    SetOverlay(session().LoadSubtitle(name) ? loaded : failed);
+}
+
+void TFormPlayer::FileInfo1Click() {
+    if (session().channel() == 0) {
+        QMessageBox::information(this, language_.info, language_.nofileopen);
+        return;
+    }
+    if (!fileInfo_) {
+        fileInfo_ = new TFormFileInfo(this, [this] { return session().channel(); });
+    }
+    fileInfo_->show();
+    fileInfo_->raise();
+}
+
+QWidget* TFormPlayer::fileInfoWindow() const {
+    return fileInfo_.data();
+}
+
 void TFormPlayer::NVidiaChosen() {
     if (session().channel() != 0) {
         QMessageBox::information(this, language_.info, language_.reopen);
@@ -665,9 +729,15 @@ void TFormPlayer::NVidiaChosen() {
 void TFormPlayer::FilesDropped(const QStringList& names,
                                const std::function<uint32_t()>& askLayout) {
     const QStringList kept = droppedMediaNames(names);
-    // With a channel open the first name is a subtitle; subtitles are not
-    // loaded by this player yet.
-    if (session().channel() != 0 || kept.size() != 1) {
+    // With a channel open the first name is a subtitle.
+    if (session().channel() != 0) {
+        if (!kept.isEmpty()) {
+            LoadSubtitle(kept.first(), QStringLiteral("字幕载入成功"),
+                         QStringLiteral("无法加载字幕"));
+        }
+        return;
+    }
+    if (kept.size() != 1) {
         return;
     }
     const QString& name = kept.first();

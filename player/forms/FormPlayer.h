@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -122,7 +123,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     // IPlayerView
     NerlaWindow VideoHostWindow() override;
     void ShowLength(int64_t seconds) override;
-    void SetStreamsEnabled(bool enabled) override { streamsEnabled_ = enabled; }
+    void SetStreamsEnabled(bool enabled) override;
     void SetDvdEnabled(bool enabled) override { dvdEnabled_ = enabled; }
     void SetViewModeEnabled(bool enabled) override;
     void PlaceVideoHost() override;
@@ -161,6 +162,12 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void OpenBluRay1Click();
     void OpenURL1Click();
     void CloseCurrentMedia1Click();
+    void LoadSubtitle1Click();
+    void FileInfo1Click();
+    // The subtitle file `name` for the current channel, with the overlay
+    // texts for success and failure.
+    void LoadSubtitle(const QString& name, const QString& loaded, const QString& failed);
+    QWidget* fileInfoWindow() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -197,7 +204,8 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     QWidget* playlistWindow_ = nullptr;
     std::optional<QPoint> dragFrom_;  // a left press that may become a window move
     std::function<uint32_t()> askLayout_;
-    QWidget* effectsWindow_ = nullptr;
+    QPointer<QWidget> effectsWindow_;
+    QPointer<QWidget> fileInfo_;
     QDialog* colorWindow_ = nullptr;
     QWidget* preferencesWindow_ = nullptr;
     TDesktopTaskbarList* desktopTaskbar_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "FormPlayer.h"
 #include "session/PlayerCore.h"
+#include "widgets/StreamMenus.h"
 #include "widgets/ViewModeMenus.h"
 
 namespace {
@@ -21,6 +22,7 @@ QAction* withShortcut(QAction* action, const char* keys) {
 
 TPlayerMenus::TPlayerMenus(TFormPlayer& form, TPlayerCore& core, TViewModeMenus& viewModes)
     : QObject(&form), form_(form), core_(core), viewModes_(viewModes) {
+    streamMenus_ = new TStreamMenus([&core] { return core.session().channel(); }, this);
     BuildMenuBar(*form.menuBar());
     BuildPopups();
 }
@@ -41,6 +43,8 @@ void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
                  "Ctrl+D");
     file->addAction(QStringLiteral("Open Blu-Ray"), &form_, &TFormPlayer::OpenBluRay1Click);
     file->addAction(QStringLiteral("Open URL..."), &form_, &TFormPlayer::OpenURL1Click);
+    loadSubtitle_ =
+        file->addAction(QStringLiteral("Load Subtitle"), &form_, &TFormPlayer::LoadSubtitle1Click);
     file->addSeparator();
     withShortcut(file->addAction(QStringLiteral("Close Current Media"), &form_,
                                  &TFormPlayer::CloseCurrentMedia1Click),
@@ -71,6 +75,12 @@ void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
     colorAction_ = options->addAction(QStringLiteral("Video Color Controls"), &form_,
                                       &TFormPlayer::VideoColorControls1Click);
     colorAction_->setEnabled(false);
+    streamsMenu_ = options->addMenu(QStringLiteral("Streams"));
+    streamMenus_->fillStreamsMenu(streamsMenu_);
+    streamsMenu_->setEnabled(false);
+    fileInfo_ = withShortcut(
+        options->addAction(QStringLiteral("File Info"), &form_, &TFormPlayer::FileInfo1Click),
+        "F2");
     preferencesAction_ =
         options->addAction(QStringLiteral("Preferences"), &form_, &TFormPlayer::Preferences1Click);
     preferencesAction_->setEnabled(false);
@@ -130,6 +140,8 @@ void TPlayerMenus::BuildPopups() {
     popupMenu1_->addSeparator();
     QMenu* contextViewMode = popupMenu1_->addMenu(QStringLiteral("View Mode"));
     viewModes_.fillContextMenu(contextViewMode);
+    popupMenu1_->addSeparator();
+    streamMenus_->fillContextMenu(popupMenu1_);
     popupMenu1_->addSeparator();
     contextOptions_ =
         popupMenu1_->addAction(QStringLiteral("Options"), &form_, &TFormPlayer::Preferences1Click);

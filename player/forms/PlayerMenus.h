@@ -13,6 +13,7 @@ class QMenu;
 class QMenuBar;
 class TFormPlayer;
 class TPlayerCore;
+class TStreamMenus;
 class TViewModeMenus;
 
 class TPlayerMenus : public QObject {
@@ -26,6 +27,10 @@ class TPlayerMenus : public QObject {
     QAction* AfterPlaybackAction(TAfterPlayback position) const;
     QAction* PlaylistAction() const { return playlistAction_; }
     QAction* EqualizerAction() const { return equalizerAction_; }
+    QMenu* StreamsMenu() const { return streamsMenu_; }  // Options > Streams
+    TStreamMenus* StreamMenus() const { return streamMenus_; }
+    QAction* LoadSubtitleAction() const { return loadSubtitle_; }
+    QAction* FileInfoAction() const { return fileInfo_; }
 
     // Every action of the menu bar with a shortcut: a window that covers the
     // main one (full screen) takes the same keys.
@@ -46,6 +51,10 @@ class TPlayerMenus : public QObject {
     TPlayerCore& core_;
     TViewModeMenus& viewModes_;
     QMenu* viewModeMenu_ = nullptr;
+    QMenu* streamsMenu_ = nullptr;
+    TStreamMenus* streamMenus_ = nullptr;
+    QAction* loadSubtitle_ = nullptr;
+    QAction* fileInfo_ = nullptr;
     QMenu* popupMenu1_ = nullptr;
     QMenu* popupMenu2_ = nullptr;
     QAction* openTB_ = nullptr;

@@ -41,6 +41,11 @@ class TEqualizerHook {
     bool EqEnabled() const { return dsp_ != 0; }
     // Buffers the hook has run over (for tests and diagnostics).
     uint64_t buffersProcessed() const { return processed_.load(); }
+    // The sound format the hook processes, as read when it was installed.
+    NerlaChannelInfo format() const {
+        std::lock_guard lock(mutex_);
+        return info_;
+    }
 
   private:
     static void NERLA_CALL Hook(uint32_t dsp, NerlaHandle channel, void* buffer, uint32_t length,

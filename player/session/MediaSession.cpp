@@ -75,6 +75,11 @@ bool TMediaSession::OpenFile(const QString& fileName, uint32_t layout) {
     return Opened(created);
 }
 
+bool TMediaSession::LoadSubtitle(const QString& fileName) {
+    return channel_ != 0 && !fileName.isEmpty() &&
+           Nerla_ChannelLoadSubtitle(channel_, wide(fileName), NERLA_FLAG_UNICODE) != 0;
+}
+
 bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {
     currentName_ = url;
     return Opened(Nerla_StreamCreateURL(wide(url), 0, view_.VideoHostWindow(), FlagsFor(layout)));

@@ -68,6 +68,10 @@ class TMediaSession : public QObject {
     // The URL path; the channel was released before the dialog.
     bool OpenURL(const QString& url, uint32_t layout);
 
+    // Hands a subtitle file to the current channel's subtitle filter; false
+    // without a channel or when it was not loaded.
+    bool LoadSubtitle(const QString& fileName);
+
     // Attribute 5 for the current channel (channel 0 ignores it).
     void SendViewValue(int value);
     // The picture is redrawn into the host (an expose).

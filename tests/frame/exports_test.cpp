@@ -20,14 +20,6 @@ const std::set<std::string> kNotBuiltYet = {
     "Nerla_StreamCreateUserRenderer",
     "Nerla_SetCustomVRendData",
     "Nerla_SetCustomVRendData2",
-    // Streams, filters and subtitles
-    "Nerla_ChannelStreamsCount",
-    "Nerla_ChannelGetStream",
-    "Nerla_ChannelEnumerateStreams",
-    "Nerla_ChannelEnableStream",
-    "Nerla_ChannelGetConnectedFilters",
-    "Nerla_ShowFilterPropertyPage",
-    "Nerla_ChannelLoadSubtitle",
     // DVD
     "Nerla_StreamCreateDVD",
     "Nerla_DVDChannelMenu",

@@ -166,6 +166,25 @@ const HandleExport kHandleExports[] = {
          int32_t origin = NERLA_LAYOUT_FROM_PICTURE;
          return Nerla_ChannelGetLayout(h, &origin) == 0 && origin == NERLA_LAYOUT_FROM_NONE;
      }},
+    {"Nerla_ChannelStreamsCount", [](NerlaHandle h) { return Nerla_ChannelStreamsCount(h) == 0; }},
+    {"Nerla_ChannelGetStream",
+     [](NerlaHandle h) {
+         NerlaStreamInfo info{};
+         return Nerla_ChannelGetStream(h, 0, &info, 0) == 0;
+     }},
+    {"Nerla_ChannelEnumerateStreams",
+     [](NerlaHandle h) {
+         return Nerla_ChannelEnumerateStreams(
+                    h, [](int32_t, const void*, int32_t, int32_t, void*) {}, nullptr, 0) == 0;
+     }},
+    {"Nerla_ChannelEnableStream",
+     [](NerlaHandle h) { return Nerla_ChannelEnableStream(h, 0) == 0; }},
+    {"Nerla_ChannelGetConnectedFilters",
+     [](NerlaHandle h) { return Nerla_ChannelGetConnectedFilters(h, nullptr, 0, 0) == 0; }},
+    {"Nerla_ShowFilterPropertyPage",
+     [](NerlaHandle h) { return Nerla_ShowFilterPropertyPage(h, 0, 0) == 0; }},
+    {"Nerla_ChannelLoadSubtitle",
+     [](NerlaHandle h) { return Nerla_ChannelLoadSubtitle(h, kClip, 0) == 0; }},
 };
 
 // The exports the header declares with a channel handle among their

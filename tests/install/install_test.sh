@@ -14,9 +14,11 @@ prefix="$work/root/usr/local"
 libdir=$(installed_libdir "$prefix")
 for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/nerla.h" \
          "$prefix/include/nerla/nerla_version.h" \
-         "$prefix/include/nerla/nerla_plugin.h" "$libdir/pkgconfig/nerla.pc" \
+         "$prefix/include/nerla/nerla_plugin.h" "$prefix/include/nerla/nerla_subtitle.h" \
+         "$libdir/pkgconfig/nerla.pc" \
          "$libdir/cmake/Nerla/NerlaConfig.cmake" "$prefix/bin/nerlaplay" \
          "$libdir/corvane/Plugins/Quarnex.so" "$libdir/corvane/Plugins/Velmarc.so" \
+         "$libdir/corvane/Plugins/Tirrow.so" \
          "$prefix/share/doc/nerla/examples/c/stereo_host.c" \
          "$prefix/share/doc/nerla/examples/python/nerla.py" \
          "$prefix/share/doc/nerla/examples/python/stereo_host.py"; do

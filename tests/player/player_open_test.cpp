@@ -32,17 +32,21 @@
 #include "forms/ControlBar.h"
 #include "forms/Form11.h"
 #include "forms/Form9.h"
+#include "forms/FormFileInfo.h"
 #include "forms/FormPlayer.h"
 #include "forms/FormVideoWindow.h"
+#include "forms/PlayerMenus.h"
 #include "forms/Preferences.h"
 #include "nerla.h"
 #include "platform/Mpris.h"
 #include "platform/TaskbarMgr.h"
+#include "session/FileInfo.h"
 #include "session/LayoutReport.h"
 #include "session/MediaSession.h"
 #include "session/OpenFlags.h"
 #include "session/ProductPages.h"
 #include "session/unitLanguage.h"
+#include "widgets/StreamMenus.h"
 #include "widgets/ViewModeMenus.h"
 
 using namespace corvane;
@@ -102,6 +106,8 @@ class PlayerOpenTest : public QObject {
     void layoutCodeNoneFindsTheLayout();
     void restoredVolumeReachesTheFirstMedium();
     void droppedFiles();
+    void streamMenusFollowTheChannel();
+    void loadSubtitleAndFileInfo();
     void endFreesTheChannelThenWritesTheMainSettings();
     void seeksStayWithinTheMediumAndRateSteps();
     void thumbnailButtonsAndTaskbarProgress();
@@ -253,9 +259,112 @@ void PlayerOpenTest::droppedFiles() {
     QCOMPARE(asked, 1);
     const NerlaHandle opened = player_->session().channel();
     QVERIFY(opened != 0);
-    // With a channel open a drop is a subtitle, which this player does not load yet.
+    // With a channel open the first kept name is a subtitle: a film is not
+    // one, a SubRip file is; the channel stays.
+    QLabel* overlay = player_->videoHost()->overlay();
     player_->FilesDropped({fixture("tb.mp4")}, ask);
     QCOMPARE(player_->session().channel(), opened);
+    QCOMPARE(overlay->text(), QStringLiteral("无法加载字幕"));
+    player_->FilesDropped({fixture("sbs.mp4") + QStringLiteral("x"), fixture("loaded.srt")}, ask);
+    QCOMPARE(overlay->text(), QStringLiteral("字幕载入成功"));
+    QCOMPARE(player_->session().channel(), opened);
+    QCOMPARE(asked, 1);
+}
+
+void PlayerOpenTest::streamMenusFollowTheChannel() {
+    QMenu* streams = player_->findChild<TPlayerMenus*>()->StreamsMenu();
+    TStreamMenus* menus = player_->findChild<TPlayerMenus*>()->StreamMenus();
+    TForm9 equalizer(player_.get(), [this] { return player_->session().channel(); });
+    TForm9* effects = &equalizer;
+    player_->SetEffectsWindow(effects);
+    QVERIFY(!streams->isEnabled());
+    QVERIFY(player_->OpenFile(fixture("streams.mkv"), kLayoutSideBySide));
+    QVERIFY(streams->isEnabled());
+    effects->CheckBox1()->click();
+    QVERIFY(effects->EqEnabled());
+    QCOMPARE(effects->hook().format().audioChannels, 2);
+    const int counts[] = {1, 2, 1};
+    for (int group = 0; group < 3; ++group) {
+        const QList<QAction*> items = menus->groupActions(group);
+        QCOMPARE(items.size(), counts[group]);
+        // One action per stream, in both menus.
+        QCOMPARE(menus->streamsGroupMenu(group)->actions(), items);
+        QCOMPARE(menus->contextGroupMenu(group)->actions(), items);
+        QVERIFY(menus->contextGroupMenu(group)->menuAction()->parent() != nullptr);
+    }
+    const QList<QAction*> audio = menus->groupActions(1);
+    QVERIFY(audio[0]->isChecked());
+    QVERIFY(!audio[1]->isChecked());
+    QVERIFY(audio[0]->text() != audio[1]->text());
+    QVERIFY(menus->groupActions(0)[0]->isChecked());
+    audio[1]->trigger();
+    QVERIFY(!audio[0]->isChecked());
+    QVERIFY(audio[1]->isChecked());
+    // The other groups keep their marks; the engine uses the chosen stream.
+    QVERIFY(menus->groupActions(0)[0]->isChecked());
+    QVERIFY(menus->groupActions(2)[0]->isChecked());
+    NerlaStreamInfo info{};
+    QVERIFY(
+        Nerla_ChannelGetStream(player_->session().channel(), audio[1]->data().toInt(), &info, 0));
+    QCOMPARE(info.enabled, 1);
+    // The equaliser reads the 5.1 stream's format and goes on shaping the sound.
+    QTRY_COMPARE_WITH_TIMEOUT(effects->hook().format().audioChannels, 6, 10000);
+    const uint64_t processed = effects->hook().buffersProcessed();
+    QTRY_VERIFY(effects->hook().buffersProcessed() > processed);
+
+    player_->CloseCurrentMedia1Click();
+    QVERIFY(!streams->isEnabled());
+
+    // A source without streams: "Default Stream", disabled, in all six places.
+    TStreamMenus empty([] { return NerlaHandle(0); });
+    QMenu main;
+    QMenu context;
+    empty.fillStreamsMenu(&main);
+    empty.fillContextMenu(&context);
+    empty.SetStreamsInfo();
+    for (int group = 0; group < 3; ++group) {
+        for (QMenu* menu : {empty.streamsGroupMenu(group), empty.contextGroupMenu(group)}) {
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Default Stream"));
+            QVERIFY(!menu->actions()[0]->isEnabled());
+        }
+    }
+}
+
+void PlayerOpenTest::loadSubtitleAndFileInfo() {
+    QVERIFY(player_->OpenFile(fixture("2d.mp4"), kLayout2D));
+    player_->LoadSubtitle(fixture("loaded.srt"), QStringLiteral("Subtitle loaded succesfully"),
+                          QStringLiteral("Can't load subtitle"));
+    QCOMPARE(player_->videoHost()->overlay()->text(),
+             QStringLiteral("Subtitle loaded succesfully"));
+    player_->LoadSubtitle(fixture("missing.srt"), QStringLiteral("Subtitle loaded succesfully"),
+                          QStringLiteral("Can't load subtitle"));
+    QCOMPARE(player_->videoHost()->overlay()->text(), QStringLiteral("Can't load subtitle"));
+
+    // The field shows the 32-bit rate widened, as the engine reports it.
+    QCOMPARE(generalNumber(static_cast<double>(23.976f)), QStringLiteral("23.9759998321533"));
+    QCOMPARE(generalNumber(25.0), QStringLiteral("25"));
+
+    player_->FileInfo1Click();
+    auto* info = qobject_cast<TFormFileInfo*>(player_->fileInfoWindow());
+    QVERIFY(info);
+    QCOMPARE(info->windowTitle(), QStringLiteral("File Info"));
+    QCOMPARE(info->Width()->text(), QStringLiteral("320"));
+    QCOMPARE(info->Height()->text(), QStringLiteral("240"));
+    QCOMPARE(info->AvgFrame()->text(), QStringLiteral("25"));
+    QVERIFY(info->AudioInfo()->text().startsWith(QStringLiteral("2 Chans, 44100 Hz, ")));
+    QVERIFY(info->AudioInfo()->text().endsWith(QStringLiteral(" Bits ")));
+    // While it plays the frame counter runs.
+    QTRY_VERIFY_WITH_TIMEOUT(info->CurrentFrame()->text().toDouble() > 1.0, 10000);
+
+    // Left open, the window shows the next medium.
+    QVERIFY(player_->OpenFile(fixture("streams.mkv"), kLayoutSideBySide));
+    QCOMPARE(player_->fileInfoWindow(), info);
+    QCOMPARE(info->Height()->text(), QStringLiteral("120"));
+    QCOMPARE(info->AvgFrame()->text(), QStringLiteral("10"));
+    // Closing destroys it; the next one is new.
+    info->close();
+    QTRY_VERIFY(player_->fileInfoWindow() == nullptr);
 }
 
 void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
