@@ -41,6 +41,16 @@ fi
 grep -q "0.0.1" <<<"$out" || fail "debian/rules: $out"
 (cd "$source_dir" && debian/rules -n clean >/dev/null) || fail "debian/rules refuses the tree's own versions"
 
+# The maintainer: debian/control's by default, NERLA_MAINTAINER's when set.
+maintainer=$(sed -n 's/^Maintainer: //p' debian/control)
+grep -Eq '^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$' <<<"$maintainer" || fail "Maintainer: $maintainer"
+! grep -qi localhost <<<"$maintainer" || fail "Maintainer at localhost: $maintainer"
+gencontrol=$(NERLA_MAINTAINER="A Packager <a@packager.example>" debian/rules -n override_dh_gencontrol)
+grep -qF -- '-DMaintainer="A Packager <a@packager.example>"' <<<"$gencontrol" ||
+  fail "NERLA_MAINTAINER does not reach dh_gencontrol: $gencontrol"
+! grep -q -- -DMaintainer <<<"$(debian/rules -n override_dh_gencontrol)" ||
+  fail "dh_gencontrol overrides the maintainer without NERLA_MAINTAINER"
+
 for page in player/desktop/corvane.1 tools/nerlaplay/nerlaplay.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"

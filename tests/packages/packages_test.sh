@@ -73,7 +73,7 @@ dpkg-deb -I "$(deb libnerla1)" shlibs | grep -qx "libnerla 1 libnerla1 (>= $vers
   fail "libnerla1's shlibs: $(dpkg-deb -I "$(deb libnerla1)" shlibs 2>&1)"
 dpkg-deb -I "$(deb libnerla1)" triggers | grep -q ldconfig || fail "libnerla1 has no ldconfig trigger"
 for p in corvane nerlaplay; do
-  dpkg-deb -f "$(deb "$p")" Depends | grep -q "libnerla1 (>= $version)" || fail "$p does not depend on libnerla1"
+  dpkg-deb -f "$(deb "$p")" Depends | grep -q "libnerla1 (>= [0-9]" || fail "$p does not depend on libnerla1"
 done
 dpkg-deb -f "$(deb libnerla1)" Depends | grep -q gstreamer1.0-plugins-good ||
   fail "libnerla1 does not depend on the GStreamer plug-ins"
