@@ -24,9 +24,13 @@ check_page nerlaplay "nerlaplay - play a film" "--snapshot FILE.png" "GST_DEBUG"
 # The programs in /usr/bin, on the library in the multiarch folder.
 for p in corvane nerlaplay; do
   [ "$(command -v "$p")" = "/usr/bin/$p" ] || fail "$p is not /usr/bin/$p"
-  ldd "/usr/bin/$p" | grep -q "libnerla.so.1 => $libdir/libnerla.so.1" ||
+  loaded=$(ldd "/usr/bin/$p" | awk '$1 == "libnerla.so.1" {print $3}')
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libnerla.so.1")" ] ||
     fail "$p does not load $libdir/libnerla.so.1: $(ldd "/usr/bin/$p")"
 done
+# The library exports its C interface and nothing else.
+others=$(nm -D --defined-only "$libdir/libnerla.so.1" | awk '$3 !~ /^Nerla_/ {print $3}')
+[ -z "$others" ] || fail "libnerla.so.1 exports more than Nerla_*: $(head -5 <<<"$others")"
 version=$(dpkg-query -W -f='${Version}' corvane)
 [ "$(corvane --version)" = "corvane $version" ] || fail "corvane --version: $(corvane --version)"
 
@@ -52,7 +56,7 @@ timeout 60 nerlaplay --layout sbs --mode 11 --snapshot "$work/shot.png" --at 1 \
 
 # The host against the installed development files only.
 readme_host "$source_dir"
-[ "$(pkg-config --variable=includedir nerla)" = /usr/include/nerla ] ||
+[ "$(realpath -m "$(pkg-config --variable=includedir nerla)")" = /usr/include/nerla ] ||
   fail "nerla.pc: includedir $(pkg-config --variable=includedir nerla)"
 build_host_pkgconfig "$libdir" "$work/host/host.c" "$work/host/host-pc"
 run_host "" "$work/host/host-pc" "$fixtures/video-only.mp4"
