@@ -28,9 +28,12 @@ for p in corvane nerlaplay; do
   [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libnerla.so.1")" ] ||
     fail "$p does not load $libdir/libnerla.so.1: $(ldd "/usr/bin/$p")"
 done
-# The library exports its C interface and nothing else.
-others=$(nm -D --defined-only "$libdir/libnerla.so.1" | awk '$3 !~ /^Nerla_/ {print $3}')
-[ -z "$others" ] || fail "libnerla.so.1 exports more than Nerla_*: $(head -5 <<<"$others")"
+# The library exports what its header declares and nothing else.
+declared=$(grep -o 'NERLA_CALL[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(' /usr/include/nerla/nerla.h |
+  sed -e 's/^NERLA_CALL[[:space:]]*//' -e 's/[[:space:]]*($//' | sort -u)
+[ "$(wc -l <<<"$declared")" -gt 40 ] || fail "no functions found in nerla.h"
+others=$(nm -D --defined-only "$libdir/libnerla.so.1" | awk '{print $3}' | sort -u | comm -23 - <(echo "$declared"))
+[ -z "$others" ] || fail "libnerla.so.1 exports more than nerla.h declares: $(head -5 <<<"$others")"
 version=$(dpkg-query -W -f='${Version}' corvane)
 [ "$(corvane --version)" = "corvane $version" ] || fail "corvane --version: $(corvane --version)"
 
