@@ -27,6 +27,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
 
+# The Debian packages (README, Install): dpkg-buildpackage in a copy of the
+# tree under $(PACKAGES), lintian, then the packages installed with apt-get,
+# tried in a private session and purged again. Too slow for `make test`.
+PACKAGES ?= build-packages
+.PHONY: packages
+packages: deps
+	JOBS=$(JOBS) tests/packages/packages_test.sh $(CURDIR) $(PACKAGES)
+
 # The suite in a random order, three times over: no test leans on another
 # having run before it in its process.
 test-shuffle: build

@@ -2,7 +2,7 @@
 # The engine without the player and without Qt: configures a fresh tree with
 # the player off and Qt out of reach, builds and installs what the engine
 # installs, builds the README's host and a version check against the
-# installed files with pkg-config and runs them, and checks the Debian package.
+# installed files with pkg-config and runs them.
 #   engine_only_test.sh SOURCE_DIR TREE GENERATOR FIXTURE
 # TREE is emptied first; it stays in one place so that ccache serves reruns.
 set -euo pipefail
@@ -35,11 +35,14 @@ libdir=$(installed_libdir "$prefix")
 for f in "$libdir/libnerla.so" "$prefix/include/nerla/nerla.h" \
          "$prefix/include/nerla/nerla_version.h" "$prefix/include/nerla/nerla_plugin.h" \
          "$libdir/pkgconfig/nerla.pc" "$libdir/cmake/Nerla/NerlaConfig.cmake" \
-         "$prefix/bin/nerlaplay" "$libdir/corvane/Plugins/Quarnex.so" \
+         "$prefix/bin/nerlaplay" "$prefix/share/man/man1/nerlaplay.1" \
+         "$libdir/corvane/Plugins/Quarnex.so" \
          "$libdir/corvane/Plugins/Velmarc.so"; do
   [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
 done
-[ ! -e "$prefix/bin/corvane" ] || fail "the player was installed"
+for f in "$prefix/bin/corvane" "$prefix/share/man/man1/corvane.1"; do
+  [ ! -e "$f" ] || fail "the player's ${f##*/} was installed"
+done
 for f in "$libdir/libnerla.so.1" "$prefix/bin/nerlaplay" "$libdir"/corvane/Plugins/*.so; do
   ! ldd "$f" | grep -m1 -i 'libQt' || fail "$f links Qt"
 done
@@ -64,17 +67,6 @@ header_version=$(LD_LIBRARY_PATH="$libdir" "$work/host/version") ||
 pc_version=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --modversion nerla)
 [ "$header_version" = "$pc_version" ] ||
   fail "NERLA_VERSION is $header_version, nerla.pc says $pc_version"
-
-# The Debian package: the engine alone, needing nothing of Qt.
-(cd "$work" && cpack -G DEB --config "$tree/engine/CPackConfig.cmake" -B "$work/deb" >/dev/null)
-deb=$(ls "$work"/deb/nerla_*.deb) || fail "no package named nerla"
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/lib/libnerla.so.1 ./usr/include/nerla/nerla_version.h ./usr/bin/nerlaplay \
-         ./usr/lib/corvane/Plugins/Velmarc.so; do
-  grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
-done
-! grep -m1 corvane.desktop <<<"$contents" || fail "the package holds the player"
-! dpkg-deb -f "$deb" Depends | grep -m1 -io 'qt6[^,]*' || fail "the package depends on Qt"
 
 rm -rf "$tree"
 echo "engine only: ok ($header_version)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR, builds the README's example host
 # against the installed files only (through pkg-config, then find_package),
-# runs both on a clip, and checks the Debian package's contents.
+# and runs both on a clip. The Debian packages: `make packages`.
 #   install_test.sh SOURCE_DIR BUILD_DIR FIXTURE SBS_FIXTURE
 set -euo pipefail
 source_dir=$1 build_dir=$2 fixture=$3 fixture_sbs=$4
@@ -21,7 +21,8 @@ for f in "$libdir/libnerla.so" "$libdir/libnerla.so.1" "$prefix/include/nerla/ne
          "$libdir/corvane/Plugins/Tirrow.so" \
          "$prefix/share/doc/nerla/examples/c/stereo_host.c" \
          "$prefix/share/doc/nerla/examples/python/nerla.py" \
-         "$prefix/share/doc/nerla/examples/python/stereo_host.py"; do
+         "$prefix/share/doc/nerla/examples/python/stereo_host.py" \
+         "$prefix/share/man/man1/corvane.1" "$prefix/share/man/man1/nerlaplay.1"; do
   [ -e "$f" ] || fail "not installed: ${f#"$work/root"}"
 done
 
@@ -70,17 +71,4 @@ cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/
 cmake --build "$work/host/build" >/dev/null
 run_host "$libdir" "$work/host/build/host" "$fixture"
 
-# The Debian package of it all.
-(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/deb" >/dev/null)
-deb=$(ls "$work"/deb/*.deb)
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/lib/libnerla.so.1 ./usr/include/nerla/nerla.h ./usr/lib/corvane/Plugins/Quarnex.so \
-         ./usr/lib/corvane/Plugins/Velmarc.so ./usr/bin/nerlaplay ./usr/bin/corvane \
-         ./usr/share/applications/corvane.desktop; do
-  grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
-done
-depends=$(dpkg-deb -f "$deb" Depends)
-grep -q gstreamer1.0-plugins-good <<<"$depends" || fail "the package does not depend on the plug-ins"
-grep -q libgstreamer1.0-0 <<<"$depends" || fail "no shared-library dependencies"
-grep -q libqt6widgets6 <<<"$depends" || fail "the package does not depend on Qt"
 echo "install: ok"
