@@ -26,11 +26,15 @@ TFormFileInfo::TFormFileInfo(QWidget* owner, std::function<NerlaHandle()> channe
     avgFrame_ = value();
     audioInfo_ = value();
     currentFrame_ = value();
+    layout_ = value();
+    layout_->setMinimumWidth(layout_->fontMetrics().horizontalAdvance(
+        QStringLiteral("Top/bottom, still looking at the picture")));
     fields->addRow(QStringLiteral("Width:"), width_);
     fields->addRow(QStringLiteral("Height:"), height_);
     fields->addRow(QStringLiteral("AvgFrame:"), avgFrame_);
     fields->addRow(QStringLiteral("Audio Info:"), audioInfo_);
     fields->addRow(QStringLiteral("Current Frame:"), currentFrame_);
+    fields->addRow(QStringLiteral("Layout:"), layout_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     Fill();
@@ -50,11 +54,13 @@ void TFormFileInfo::Fill() {
     height_->setText(texts.height);
     avgFrame_->setText(texts.avgFrame);
     audioInfo_->setText(texts.audioInfo);
+    layout_->setText(texts.layout);
 }
 
 void TFormFileInfo::Timer1Timer() {
     const NerlaHandle channel = channel_ ? channel_() : 0;
     if (corvane::channelPlaying(channel)) {
         currentFrame_->setText(corvane::currentFrameText(avgFrame_->text(), channel));
+        layout_->setText(corvane::layoutText(channel));
     }
 }

@@ -23,6 +23,7 @@ class TFormFileInfo : public QWidget {
     QLabel* AvgFrame() const { return avgFrame_; }
     QLabel* AudioInfo() const { return audioInfo_; }
     QLabel* CurrentFrame() const { return currentFrame_; }
+    QLabel* Layout() const { return layout_; }
 
   private:
     void Timer1Timer();
@@ -33,5 +34,6 @@ class TFormFileInfo : public QWidget {
     QLabel* avgFrame_;
     QLabel* audioInfo_;
     QLabel* currentFrame_;
+    QLabel* layout_;
     QTimer timer_;
 };

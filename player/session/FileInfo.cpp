@@ -1,5 +1,7 @@
 #include "FileInfo.h"
 
+#include "LayoutReport.h"
+
 namespace corvane {
 
 QString generalNumber(double value) {
@@ -17,6 +19,7 @@ TFileInfoTexts fileInfoTexts(NerlaHandle channel) {
                           .arg(info.audioChannels)
                           .arg(info.audioSampleRate)
                           .arg(info.audioBitsPerSample);
+    texts.layout = layoutText(channel);
     return texts;
 }
 
@@ -24,6 +27,14 @@ QString currentFrameText(const QString& avgFrame, NerlaHandle channel) {
     const double rate = avgFrame.toDouble();
     const double position = Nerla_ChannelGetPosition(channel, NERLA_UNIT_SECONDS);
     return generalNumber(rate * position);
+}
+
+QString layoutText(NerlaHandle channel) {
+    LayoutFound found;
+    if (channel != 0) {
+        found.layout = Nerla_ChannelGetLayout(channel, &found.origin);
+    }
+    return layoutFoundText(found);
 }
 
 bool channelPlaying(NerlaHandle channel) {

@@ -12,6 +12,7 @@ struct TFileInfoTexts {
     QString height;
     QString avgFrame;   // the 32-bit frame rate widened, as a general number
     QString audioInfo;  // "2 Chans, 44100 Hz, 16 Bits "
+    QString layout;     // "Side by side, found in the picture"; empty without one
 };
 
 // The information fields of `channel` (all zero without one).
@@ -22,6 +23,9 @@ QString generalNumber(double value);
 // "Current Frame:": the frame rate as the field shows it times the position
 // in seconds.
 QString currentFrameText(const QString& avgFrame, NerlaHandle channel);
+// The picture's layout and how it was found (found while playing, so it
+// is read again as the window runs).
+QString layoutText(NerlaHandle channel);
 // The channel plays (the frame counter runs only then).
 bool channelPlaying(NerlaHandle channel);
 

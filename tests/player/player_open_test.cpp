@@ -362,6 +362,7 @@ void PlayerOpenTest::loadSubtitleAndFileInfo() {
     QCOMPARE(player_->fileInfoWindow(), info);
     QCOMPARE(info->Height()->text(), QStringLiteral("120"));
     QCOMPARE(info->AvgFrame()->text(), QStringLiteral("10"));
+    QCOMPARE(info->Layout()->text(), QStringLiteral("Side by side, as opened"));
     // Closing destroys it; the next one is new.
     info->close();
     QTRY_VERIFY(player_->fileInfoWindow() == nullptr);
