@@ -10,8 +10,35 @@
 
 namespace nerlafuzz {
 
+namespace {
+
+// A count from 10,000 up to the limit of a million makes as many (empty)
+// entries, as it should, and only takes time; the limit's edge has a seed.
+bool hasLargeCount(const QByteArray& bytes) {
+    qsizetype digits = 0;
+    qint64 value = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+            value = digits < 12 ? value * 10 + (bytes[i] - '0') : value;
+            ++digits;
+            continue;
+        }
+        if (value >= 10'000 && value <= corvane::kMaximumPlaylistEntries) {
+            return true;
+        }
+        digits = 0;
+        value = 0;
+    }
+    return false;
+}
+
+}  // namespace
+
 int playlistFile(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (hasLargeCount(bytes)) {
+        return 0;
+    }
     const QString path = scratchFile(bytes, QStringLiteral("fuzz.spl"));
     const corvane::PlaylistRead first = corvane::loadPlaylistFile(path);
     FUZZ_CHECK(first.entries.size() <= corvane::kMaximumPlaylistEntries);

@@ -33,7 +33,9 @@ int sampleConversions(const uint8_t* data, size_t size) {
     // The same bytes as floats (NaN and infinities among them).
     const auto floats = static_cast<uint32_t>(size / 4);
     std::vector<float> source(floats);
-    std::memcpy(source.data(), data, floats * 4);
+    if (floats > 0) {
+        std::memcpy(source.data(), data, size_t{floats} * 4);
+    }
     std::vector<uint8_t> outPlain(size_t{floats} * bytes);
     std::vector<uint8_t> outFast(size_t{floats} * bytes);
     nerla::float2IntReference(source.data(), outPlain.data(), floats, bytes);
