@@ -1,7 +1,8 @@
 // Opens one (damaged) medium through the engine and plays it to its end as
 // fast as it decodes, for scripts/mutate-open. The exit code tells the
 // outcome: 0 played to its end, 3 refused at opening, 4 refused to play,
-// 5 neither ended nor stopped within the limit, 6 stopped without an end. A crash or a sanitizer
+// 5 neither ended nor stopped within the limit, 6 stopped without an end,
+// 7 no memory streams in this engine. A crash or a sanitizer
 // report is the fault the run looks for.
 #include <gst/gst.h>
 
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "nerla.h"
+
+// Memory streams come with their own exports; an engine without them leaves
+// this null and --memory answers 7.
+#pragma weak Nerla_StreamCreateFileMem
 
 namespace {
 
@@ -45,6 +50,11 @@ int main(int argc, char** argv) {
     }
     if (!Nerla_Init(0, 0)) {
         return 1;
+    }
+    if (memory && !Nerla_StreamCreateFileMem) {
+        std::printf("no memory streams in this engine\n");
+        Nerla_Free();
+        return 7;
     }
     Nerla_SetConfig(NERLA_CONFIG_DEFAULT_WINDOW, 0);
     Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER, NERLA_AUDIO_RENDERER_NULL);
