@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
         std::ifstream file(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         channel = Nerla_StreamCreateFileMem(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0,
-                                            NERLA_FLAG_SIDE_BY_SIDE, 0);
+                                            0, 0);
     } else {
-        channel = Nerla_StreamCreateFile(path.c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
+        channel = Nerla_StreamCreateFile(path.c_str(), 0, 0, 0);
     }
     if (!channel) {
         std::printf("refused: error %d\n", Nerla_ErrorGetCode());
