@@ -26,7 +26,7 @@ int sampleConversions(const uint8_t* data, size_t size) {
     nerla::int2FloatSse2(data, fast.data(), count, bytes);
     const double unit = 1.0 / static_cast<double>(1u << (8 * bytes - 1));
     for (uint32_t i = 0; i < count; ++i) {
-        FUZZ_CHECK(plain[i] >= -1.0f && plain[i] < 1.0f);
+        FUZZ_CHECK(plain[i] >= -1.0f && plain[i] <= 1.0f);  // 32-bit full scale rounds to 1
         FUZZ_CHECK(std::fabs(double{plain[i]} - double{fast[i]}) <= unit);
     }
 
