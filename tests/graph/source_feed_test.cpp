@@ -134,9 +134,9 @@ TEST(SourceFeed, CutMediaEndEveryTime) {
     EXPECT_EQ(hungRuns("cut-10pc.mkv", kRuns), 0) << "runs without an end or an error";
 }
 
-// The same cut as MPEG-TS still hangs now and then (about one run in a
-// hundred): its picture stream ends without any data after the sound has
-// ended, and decodebin3 exposes it after it has pushed its end. Run with
+// The same cut as MPEG-TS still hangs rarely (2 runs in about 500): its
+// picture stream ends without any data after the sound has ended, and
+// decodebin3 exposes it after it has pushed its end. Run with
 // --gtest_also_run_disabled_tests.
 TEST(SourceFeed, DISABLED_CutTransportStreamEndsEveryTime) {
     ASSERT_TRUE(nerla::ensureGstreamer());
