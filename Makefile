@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test test-shuffle test-asan test-tsan clean
+.PHONY: all deps build demo test test-shuffle test-asan test-tsan fuzz clean
 
 all: build
 
@@ -71,5 +71,22 @@ test-tsan: deps
 	  TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure -R test_channel_lifetime
 
+# Hostile input, not part of `make test`: every libFuzzer target for
+# FUZZ_SECONDS (clang, -fsanitize=fuzzer,address,undefined), then damaged
+# copies of the fixtures opened and played through the engine on the
+# sanitizer build (MUTANT_RUNS opens of each file). Crashing inputs go into
+# tests/fuzz/regressions/<target>/, which `make test` replays.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+MUTANT_RUNS ?= 3
+fuzz:
+	scripts/install-deps --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERLA_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target nerla_fuzz_targets
+	scripts/fuzz-run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNERLA_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target open_mutant fixtures
+	scripts/mutate-open $(ASAN_BUILD) $(MUTANT_RUNS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

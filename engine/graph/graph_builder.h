@@ -1,5 +1,5 @@
-// The engine's graph builder: decodes a medium with its source (urisourcebin,
-// demuxing) feeding a decodebin3, and links each decoded stream to the
+// The engine's graph builder: decodes a medium with its source (urisourcebin)
+// feeding its byte stream to a decodebin3, and links each decoded stream to the
 // channel's audio or video input. Streams the channel does not take are
 // dropped into a fakesink; video with no renderer of the channel goes to the
 // graph's own video sink.

@@ -132,6 +132,40 @@ void onSourcePad(GstElement* /*source*/, GstPad* pad, gpointer feed) {
     }
 }
 
+GQuark endedQuark() {
+    static const GQuark quark = g_quark_from_static_string("nerla-stream-ended");
+    return quark;
+}
+
+// A stream that has ended takes no new start until it is flushed (a seek).
+// parsebin of GStreamer 1.22.0 now and then sends its input's stream-start
+// once more on its pads after their ends (a stale group id); decodebin3
+// then takes the slot for a new stream that never ends, and holds back the
+// end of every other stream: a file cut at a tenth stopped at its last
+// picture in about one run of thirty, no end ever posted. No upstream
+// report found as of 2026-12-13. Streaming threads: the events are
+// serialized on the pad.
+GstPadProbeReturn holdEnd(GstPad* pad, GstPadProbeInfo* info, gpointer /*unused*/) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    switch (GST_EVENT_TYPE(event)) {
+        case GST_EVENT_EOS:
+            g_object_set_qdata(G_OBJECT(pad), endedQuark(), GINT_TO_POINTER(1));
+            break;
+        case GST_EVENT_FLUSH_STOP:
+            g_object_set_qdata(G_OBJECT(pad), endedQuark(), nullptr);
+            break;
+        case GST_EVENT_STREAM_START:
+            if (g_object_get_qdata(G_OBJECT(pad), endedQuark())) {
+                GST_INFO("%s:%s: a new start after the end dropped", GST_DEBUG_PAD_NAME(pad));
+                return GST_PAD_PROBE_DROP;
+            }
+            break;
+        default:
+            break;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 // Watched inside parsebin, on the pad its ghost pad shows: decodebin3's own
 // probe on the ghost pad drops the end of a stream not linked yet.
 void onSplitStream(GstElement* /*parser*/, GstPad* pad, gpointer feed) {
@@ -140,7 +174,12 @@ void onSplitStream(GstElement* /*parser*/, GstPad* pad, gpointer feed) {
     }
     GstPtr<GstPad> target(GST_IS_GHOST_PAD(pad) ? gst_ghost_pad_get_target(GST_GHOST_PAD(pad))
                                                 : nullptr);
-    (*static_cast<FeedRef*>(feed))->watch(target ? target.get() : pad);
+    GstPad* stream = target ? target.get() : pad;
+    gst_pad_add_probe(stream,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      &holdEnd, nullptr, nullptr);
+    (*static_cast<FeedRef*>(feed))->watch(stream);
 }
 
 // decodebin3 makes a parsebin for a byte stream: its pads are the streams.

@@ -9,7 +9,8 @@
 // sources), exposes nothing and posts neither an error nor an end of stream,
 // so the pipeline never prerolls. No upstream report found as of 2026-12-13.
 // The feed sees every stream's end and, when none of them carried a buffer,
-// posts a stream error from the decoder at once.
+// posts a stream error from the decoder at once. A stream that has ended
+// takes no new start before a flush (see holdEnd in the source).
 #pragma once
 
 #include <gst/gst.h>

@@ -1,6 +1,7 @@
 // The graph builder's source and decoder on their own: a medium whose streams
 // all end before any data is answered with an error (decodebin3 alone stays
-// silent and never prerolls), and real media are not taken for one.
+// silent and never prerolls), real media are not taken for one, and a medium
+// cut short ends every time.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,28 @@ Outcome build(const char* name) {
     return outcome;
 }
 
+// Plays the medium in a pipeline of its own; true when it ends or fails
+// before the limit.
+bool playsOut(const char* name) {
+    unsetenv("DISPLAY");
+    GstPtr<GstPipeline> pipeline(GST_PIPELINE(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+    NoInputs router;
+    nerla::MessagePtr message;
+    {
+        nerla::GraphBuilder builder(pipeline.get(), router);
+        gst_element_set_state(GST_ELEMENT(pipeline.get()), GST_STATE_READY);
+        nerla::GCharPtr uri(
+            gst_filename_to_uri((std::string(NERLA_FIXTURES "/") + name).c_str(), nullptr));
+        EXPECT_TRUE(builder.addSource(uri.get(), false));
+        gst_element_set_state(GST_ELEMENT(pipeline.get()), GST_STATE_PLAYING);
+        GstPtr<GstBus> bus(gst_pipeline_get_bus(pipeline.get()));
+        message.reset(gst_bus_timed_pop_filtered(
+            bus.get(), kNoHang, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        gst_element_set_state(GST_ELEMENT(pipeline.get()), GST_STATE_NULL);
+    }
+    return message != nullptr;
+}
+
 TEST(SourceFeed, StreamsEndingBeforeAnyDataAreAnError) {
     ASSERT_TRUE(nerla::ensureGstreamer());
     for (const char* name : {"cut-header.mkv", "cut-2pc.mkv"}) {
@@ -91,6 +114,34 @@ TEST(SourceFeed, MediaWithDataPreroll) {
         EXPECT_TRUE(outcome.prerolled);
         EXPECT_EQ(outcome.errorSource, nullptr);
     }
+}
+
+// Plays the medium many times; the runs without an end or an error.
+int hungRuns(const char* name, int runs) {
+    int hung = 0;
+    for (int run = 0; run < runs; ++run) {
+        hung += playsOut(name) ? 0 : 1;
+    }
+    return hung;
+}
+
+// Sound and picture cut at a tenth: each stream ends after a few packets,
+// often while decodebin3 still holds the others back. Such a file hung in
+// about one run of five (no end ever posted), so it is played many times.
+TEST(SourceFeed, CutMediaEndEveryTime) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    constexpr int kRuns = 15;
+    EXPECT_EQ(hungRuns("cut-10pc.mkv", kRuns), 0) << "runs without an end or an error";
+}
+
+// The same cut as MPEG-TS still hangs rarely (2 runs in about 500): its
+// picture stream ends without any data after the sound has ended, and
+// decodebin3 exposes it after it has pushed its end. Run with
+// --gtest_also_run_disabled_tests.
+TEST(SourceFeed, DISABLED_CutTransportStreamEndsEveryTime) {
+    ASSERT_TRUE(nerla::ensureGstreamer());
+    constexpr int kRuns = 100;
+    EXPECT_EQ(hungRuns("cut-10pc.ts", kRuns), 0) << "runs without an end or an error";
 }
 
 }  // namespace
