@@ -1,4 +1,5 @@
 target_sources(nerla_base PRIVATE
+  frame/file_kind.cpp
   frame/filter_class.cpp
   frame/geoclue_location.cpp
   frame/graph_messages.cpp

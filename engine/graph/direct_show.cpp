@@ -6,6 +6,8 @@
 #include "audio/audio_info.h"
 #include "audio/audio_processor.h"
 #include "audio/audio_renderer_factory.h"
+#include "frame/error_detail.h"
+#include "frame/file_kind.h"
 #include "frame/library.h"
 #include "frame/log.h"
 #include "frame/stream_flags.h"
@@ -30,6 +32,8 @@ namespace {
 // A bad file fails at once; these only bound a source that never answers.
 constexpr std::chrono::milliseconds kFileOpenTimeout{10000};
 constexpr std::chrono::milliseconds kUrlOpenTimeout{30000};
+constexpr const char* kPipeRefused =
+    "A pipe or socket is no file to play: reading it waits for a writer.";
 
 }  // namespace
 
@@ -260,6 +264,10 @@ bool IDirectShow::OpenFile(const std::string& path) {
         setError(NERLA_ERROR_FORMAT);
         return false;
     }
+    if (opensOnlyWithAWriter(path)) {
+        setError(NERLA_ERROR_FORMAT, kPipeRefused);
+        return false;
+    }
     return openUri(uri.get(), kFileOpenTimeout);
 }
 
@@ -282,6 +290,10 @@ bool IDirectShow::AddFile(const std::string& path) {
     ErrorPtr error(raw);
     if (!uri || path.empty()) {
         setError(NERLA_ERROR_FORMAT);
+        return false;
+    }
+    if (opensOnlyWithAWriter(path)) {
+        setError(NERLA_ERROR_FORMAT, kPipeRefused);
         return false;
     }
     waiter_.arm(true);

@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,6 +267,31 @@ TEST_F(Open, FailedOpensTellWhyInTheDetail) {
     EXPECT_EQ(Nerla_ErrorGetDetail(small, sizeof small), 0);
     EXPECT_EQ(small[0], '\0');
     Nerla_StreamFree(good);
+}
+
+// Reading a FIFO waits for a writer, for ever when none comes: the open
+// would hold the host's thread past every limit. Refused at once instead.
+TEST_F(Open, PipesAreRefusedWithoutWaitingForAWriter) {
+    gchar* folder = g_dir_make_tmp("nerla-fifo-XXXXXX", nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::string fifo = std::string(folder) + "/film.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Nerla_StreamCreateFile(fifo.c_str(), 0, 0, 0), 0u);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_FORMAT);
+    EXPECT_NE(lowered(lastDetail()).find("pipe"), std::string::npos) << lastDetail();
+    // Into an open channel, the same.
+    const NerlaHandle channel = Nerla_StreamCreateFile(fixture("video-only.mp4").c_str(), 0, 0, 0);
+    ASSERT_NE(channel, 0u);
+    EXPECT_EQ(Nerla_ChannelAddFile(channel, fifo.c_str(), 0), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_FORMAT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
+    Nerla_StreamFree(channel);
+
+    g_unlink(fifo.c_str());
+    g_rmdir(folder);
+    g_free(folder);
 }
 
 TEST_F(Open, Utf16PathOpensTheSameFile) {
