@@ -1,0 +1,255 @@
+#include "video/color_space_converter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace nerla {
+
+static_assert(std::endian::native == std::endian::little, "pixels are stored as words");
+
+namespace {
+
+// BT.601 video range in 16-bit fixed point. The products stay within
+// -384..639 after the shift, so clamping equals a 1024-entry clip table.
+constexpr int32_t kLuma = 76309;
+constexpr int32_t kCrToGreen = 53279;
+constexpr int32_t kCbToGreen = 25675;
+constexpr int32_t kCbToBlue = 132201;
+constexpr int32_t kCrToRed = 104597;
+
+inline uint32_t clip(int32_t v) {
+    return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255));
+}
+
+// One output row from luma and per-pixel chroma terms: straight-line integer
+// code the compiler vectorises (with an AVX2 copy picked at load time).
+__attribute__((target_clones("avx2", "default"))) void convertRowKernel(
+    const uint8_t* __restrict luma, const int32_t* __restrict blue, const int32_t* __restrict green,
+    const int32_t* __restrict red, uint8_t* __restrict out, size_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        const int32_t l = kLuma * (static_cast<int32_t>(luma[x]) - 16);
+        const uint32_t pixel =
+            clip(l + blue[x]) | clip(l - green[x]) << 8 | clip(l + red[x]) << 16 | 0xff000000u;
+        std::memcpy(out + x * 4, &pixel, 4);
+    }
+}
+
+bool multiply(size_t a, size_t b, size_t& result) {
+    return !__builtin_mul_overflow(a, b, &result);
+}
+
+bool add(size_t a, size_t b, size_t& result) {
+    return !__builtin_add_overflow(a, b, &result);
+}
+
+size_t ceilDiv(size_t a, size_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+// Bytes a packed frame of `format` takes; false when it cannot be addressed.
+bool sourceSize(CColorSpaceConverter::Format format, size_t w, size_t h, size_t& bytes) {
+    using F = CColorSpaceConverter;
+    size_t luma = 0;
+    size_t chroma = 0;
+    switch (format) {
+        case F::RGB24:
+            return multiply(w * 3, h, bytes);
+        case F::RGB32:
+            return multiply(w * 4, h, bytes);
+        case F::YUYV:
+        case F::UYVY:
+        case F::YUY2:
+            return multiply(ceilDiv(w, 2) * 4, h, bytes);
+        case F::IYUV:
+        case F::YV12:
+        case F::NV12:
+            return multiply(w, h, luma) && multiply(ceilDiv(w, 2) * 2, ceilDiv(h, 2), chroma) &&
+                   add(luma, chroma, bytes);
+        case F::YVU9:
+            return multiply(w, h, luma) && multiply(ceilDiv(w, 4) * 2, ceilDiv(h, 4), chroma) &&
+                   add(luma, chroma, bytes);
+    }
+    return false;
+}
+
+}  // namespace
+
+void CColorSpaceConverter::FreeDeleter::operator()(void* p) const {
+    std::free(p);
+}
+
+std::unique_ptr<CColorSpaceConverter> CColorSpaceConverter::create(int32_t format, int32_t width,
+                                                                   int32_t height) {
+    if (format < RGB24 || format > YUY2 || width <= 0 || height == 0 ||
+        height == std::numeric_limits<int32_t>::min()) {
+        return nullptr;
+    }
+    const int32_t rows = height < 0 ? -height : height;
+    const auto f = static_cast<Format>(format);
+    size_t outBytes = 0;
+    size_t inBytes = 0;
+    constexpr auto kLimit = static_cast<size_t>(std::numeric_limits<ptrdiff_t>::max());
+    if (!multiply(static_cast<size_t>(width) * 4, static_cast<size_t>(rows), outBytes) ||
+        outBytes > kLimit ||
+        !sourceSize(f, static_cast<size_t>(width), static_cast<size_t>(rows), inBytes) ||
+        inBytes > kLimit) {
+        return nullptr;
+    }
+    // Zero-filled until the first conversion.
+    std::unique_ptr<uint8_t[], FreeDeleter> output(static_cast<uint8_t*>(std::calloc(outBytes, 1)));
+    if (!output) {
+        return nullptr;
+    }
+    auto converter = std::unique_ptr<CColorSpaceConverter>(
+        new CColorSpaceConverter(f, width, rows, inBytes, std::move(output)));
+    if (f != RGB24 && f != RGB32) {
+        // Row scratch, left unfilled until used.
+        const auto w = static_cast<size_t>(width);
+        const auto words = [w] {
+            return std::unique_ptr<int32_t[], FreeDeleter>(
+                static_cast<int32_t*>(std::malloc(w * sizeof(int32_t))));
+        };
+        converter->blue_ = words();
+        converter->green_ = words();
+        converter->red_ = words();
+        converter->luma_.reset(static_cast<uint8_t*>(std::malloc(w)));
+        if (!converter->blue_ || !converter->green_ || !converter->red_ || !converter->luma_) {
+            return nullptr;
+        }
+    }
+    return converter;
+}
+
+CColorSpaceConverter::CColorSpaceConverter(Format format, int32_t width, int32_t height,
+                                           size_t sourceBytes,
+                                           std::unique_ptr<uint8_t[], FreeDeleter> output)
+    : format_(format),
+      width_(width),
+      height_(height),
+      sourceBytes_(sourceBytes),
+      output_(std::move(output)) {}
+
+CColorSpaceConverter::~CColorSpaceConverter() = default;
+
+const uint8_t* CColorSpaceConverter::convert(const uint8_t* source) {
+    switch (format_) {
+        case RGB24:
+            convertRgb(source, 3);
+            break;
+        case RGB32:
+            convertRgb(source, 4);
+            break;
+        case YUYV:
+        case YUY2:
+            convertPacked(source, 0, 2, 1, 3);
+            break;
+        case UYVY:
+            convertPacked(source, 1, 3, 0, 2);
+            break;
+        case IYUV:
+            convertPlanar(source, 1, true);
+            break;
+        case YV12:
+            convertPlanar(source, 1, false);
+            break;
+        case YVU9:
+            convertPlanar(source, 2, false);
+            break;
+        case NV12:
+            convertNv12(source);
+            break;
+    }
+    return output_.get();
+}
+
+// Chroma terms of one chroma row, one entry per pixel: each chroma sample
+// `cb[i * stride]`, `cr[i * stride]` serves 1 << shift pixels.
+void CColorSpaceConverter::expandChroma(const uint8_t* cb, const uint8_t* cr, size_t stride,
+                                        int shift) {
+    const size_t w = static_cast<size_t>(width_);
+    int32_t* blue = blue_.get();
+    int32_t* green = green_.get();
+    int32_t* red = red_.get();
+    for (size_t x = 0; x < w; ++x) {
+        const size_t i = (x >> shift) * stride;
+        const int32_t u = cb[i] - 128;
+        const int32_t v = cr[i] - 128;
+        blue[x] = kCbToBlue * u;
+        green[x] = kCbToGreen * u + kCrToGreen * v;
+        red[x] = kCrToRed * v;
+    }
+}
+
+void CColorSpaceConverter::convertRow(const uint8_t* luma, uint8_t* out) const {
+    convertRowKernel(luma, blue_.get(), green_.get(), red_.get(), out, static_cast<size_t>(width_));
+}
+
+// Luma plane, then two chroma planes subsampled by 1 << shift both ways.
+void CColorSpaceConverter::convertPlanar(const uint8_t* source, int shift, bool cbFirst) {
+    const size_t w = static_cast<size_t>(width_);
+    const size_t h = static_cast<size_t>(height_);
+    const size_t step = size_t{1} << shift;
+    const size_t cw = ceilDiv(w, step);
+    const size_t ch = ceilDiv(h, step);
+    const uint8_t* first = source + w * h;
+    const uint8_t* second = first + cw * ch;
+    const uint8_t* cbPlane = cbFirst ? first : second;
+    const uint8_t* crPlane = cbFirst ? second : first;
+    uint8_t* out = output_.get();
+    for (size_t y = 0; y < h; ++y) {
+        if ((y & (step - 1)) == 0) {
+            const size_t c = (y >> shift) * cw;
+            expandChroma(cbPlane + c, crPlane + c, 1, shift);
+        }
+        convertRow(source + y * w, out + y * w * 4);
+    }
+}
+
+void CColorSpaceConverter::convertNv12(const uint8_t* source) {
+    const size_t w = static_cast<size_t>(width_);
+    const size_t h = static_cast<size_t>(height_);
+    const size_t pairRow = ceilDiv(w, 2) * 2;
+    const uint8_t* chroma = source + w * h;
+    uint8_t* out = output_.get();
+    for (size_t y = 0; y < h; ++y) {
+        if ((y & 1) == 0) {
+            const uint8_t* pairs = chroma + (y >> 1) * pairRow;
+            expandChroma(pairs, pairs + 1, 2, 1);
+        }
+        convertRow(source + y * w, out + y * w * 4);
+    }
+}
+
+// Groups of four bytes for two pixels; the offsets name the bytes' roles.
+void CColorSpaceConverter::convertPacked(const uint8_t* source, int y0, int y1, int cb, int cr) {
+    const size_t w = static_cast<size_t>(width_);
+    const size_t h = static_cast<size_t>(height_);
+    const size_t rowBytes = ceilDiv(w, 2) * 4;
+    uint8_t* luma = luma_.get();
+    uint8_t* out = output_.get();
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* groups = source + y * rowBytes;
+        for (size_t x = 0; x < w; ++x) {
+            luma[x] = groups[(x >> 1) * 4 + static_cast<size_t>((x & 1) != 0 ? y1 : y0)];
+        }
+        expandChroma(groups + cb, groups + cr, 4, 1);
+        convertRow(luma, out + y * w * 4);
+    }
+}
+
+void CColorSpaceConverter::convertRgb(const uint8_t* source, int bytesPerPixel) {
+    const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    const size_t step = static_cast<size_t>(bytesPerPixel);
+    uint8_t* out = output_.get();
+    for (size_t i = 0; i < pixels; ++i) {
+        out[i * 4] = source[i * step];
+        out[i * 4 + 1] = source[i * step + 1];
+        out[i * 4 + 2] = source[i * step + 2];
+        out[i * 4 + 3] = 255;
+    }
+}
+
+}  // namespace nerla
