@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace nerla {
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as words");
@@ -24,17 +28,95 @@ inline uint32_t clip(int32_t v) {
     return static_cast<uint32_t>(std::clamp(v >> 16, 0, 255));
 }
 
-// One output row from luma and per-pixel chroma terms: straight-line integer
-// code the compiler vectorises (with an AVX2 copy picked at load time).
-__attribute__((target_clones("avx2", "default"))) void convertRowKernel(
-    const uint8_t* __restrict luma, const int32_t* __restrict blue, const int32_t* __restrict green,
-    const int32_t* __restrict red, uint8_t* __restrict out, size_t width) {
-    for (size_t x = 0; x < width; ++x) {
-        const int32_t l = kLuma * (static_cast<int32_t>(luma[x]) - 16);
-        const uint32_t pixel =
-            clip(l + blue[x]) | clip(l - green[x]) << 8 | clip(l + red[x]) << 16 | 0xff000000u;
-        std::memcpy(out + x * 4, &pixel, 4);
+inline uint32_t pixelOf(uint8_t y, int32_t blue, int32_t green, int32_t red) {
+    const int32_t l = kLuma * (static_cast<int32_t>(y) - 16);
+    return clip(l + blue) | clip(l - green) << 8 | clip(l + red) << 16 | 0xff000000u;
+}
+
+// One output row from luma and the chroma terms of each pixel pair. An odd
+// last pixel takes the last pair's terms alone.
+void convertRowScalar(const uint8_t* luma, const int32_t* blue, const int32_t* green,
+                      const int32_t* red, uint8_t* out, size_t width, size_t from) {
+    for (size_t x = from; x < width; ++x) {
+        const size_t i = x / 2;
+        const uint32_t p = pixelOf(luma[x], blue[i], green[i], red[i]);
+        std::memcpy(out + x * 4, &p, 4);
     }
+}
+
+// The chroma terms of `count` samples `stride` bytes apart.
+__attribute__((target_clones("avx2", "default"))) void chromaTerms(
+    const uint8_t* __restrict cb, const uint8_t* __restrict cr, size_t stride,
+    int32_t* __restrict blue, int32_t* __restrict green, int32_t* __restrict red, size_t count) {
+    // The usual strides spelt out, so that their loops vectorise.
+    const auto fill = [&](size_t step) {
+        for (size_t p = 0; p < count; ++p) {
+            const int32_t u = cb[p * step] - 128;
+            const int32_t v = cr[p * step] - 128;
+            blue[p] = kCbToBlue * u;
+            green[p] = kCbToGreen * u + kCrToGreen * v;
+            red[p] = kCrToRed * v;
+        }
+    };
+    if (stride == 1) {
+        fill(1);
+    } else if (stride == 2) {
+        fill(2);
+    } else {
+        fill(stride);
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i clipAvx2(__m256i v) {
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// Sixteen pixels a step, the same integer arithmetic as pixelOf.
+__attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* luma, const int32_t* blue,
+                                                    const int32_t* green, const int32_t* red,
+                                                    uint8_t* out, size_t width) {
+    const __m256i lumaScale = _mm256_set1_epi32(kLuma);
+    const __m256i sixteen = _mm256_set1_epi32(16);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xff000000u));
+    const __m256i lowPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i highPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    size_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const size_t i = x / 2;
+        const __m256i b8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blue + i));
+        const __m256i g8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(green + i));
+        const __m256i r8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + i));
+        for (int half = 0; half < 2; ++half) {
+            const __m256i pick = half == 0 ? lowPairs : highPairs;
+            const __m256i b = _mm256_permutevar8x32_epi32(b8, pick);
+            const __m256i g = _mm256_permutevar8x32_epi32(g8, pick);
+            const __m256i r = _mm256_permutevar8x32_epi32(r8, pick);
+            const __m256i y = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x + half * 8)));
+            const __m256i l = _mm256_mullo_epi32(_mm256_sub_epi32(y, sixteen), lumaScale);
+            __m256i pixel = _mm256_or_si256(alpha, clipAvx2(_mm256_add_epi32(l, b)));
+            pixel = _mm256_or_si256(pixel, _mm256_slli_epi32(clipAvx2(_mm256_sub_epi32(l, g)), 8));
+            pixel = _mm256_or_si256(pixel, _mm256_slli_epi32(clipAvx2(_mm256_add_epi32(l, r)), 16));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x + half * 8) * 4), pixel);
+        }
+    }
+    convertRowScalar(luma, blue, green, red, out, width, x);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void convertRowKernel(const uint8_t* luma, const int32_t* blue, const int32_t* green,
+                      const int32_t* red, uint8_t* out, size_t width) {
+#if defined(__x86_64__)
+    if (kHasAvx2) {
+        convertRowAvx2(luma, blue, green, red, out, width);
+        return;
+    }
+#endif
+    convertRowScalar(luma, blue, green, red, out, width, 0);
 }
 
 bool multiply(size_t a, size_t b, size_t& result) {
@@ -165,21 +247,21 @@ const uint8_t* CColorSpaceConverter::convert(const uint8_t* source) {
     return output_.get();
 }
 
-// Chroma terms of one chroma row, one entry per pixel: each chroma sample
-// `cb[i * stride]`, `cr[i * stride]` serves 1 << shift pixels.
+// Chroma terms of one chroma row, one entry per pixel pair: each chroma
+// sample `cb[i * stride]`, `cr[i * stride]` serves 1 << shift pairs.
 void CColorSpaceConverter::expandChroma(const uint8_t* cb, const uint8_t* cr, size_t stride,
                                         int shift) {
-    const size_t w = static_cast<size_t>(width_);
+    const size_t pairs = ceilDiv(static_cast<size_t>(width_), 2);
     int32_t* blue = blue_.get();
     int32_t* green = green_.get();
     int32_t* red = red_.get();
-    for (size_t x = 0; x < w; ++x) {
-        const size_t i = (x >> shift) * stride;
-        const int32_t u = cb[i] - 128;
-        const int32_t v = cr[i] - 128;
-        blue[x] = kCbToBlue * u;
-        green[x] = kCbToGreen * u + kCrToGreen * v;
-        red[x] = kCrToRed * v;
+    if (shift == 0) {
+        chromaTerms(cb, cr, stride, blue, green, red, pairs);
+        return;
+    }
+    for (size_t p = 0; p < pairs; ++p) {
+        const size_t i = (p >> shift) * stride;
+        chromaTerms(cb + i, cr + i, 1, blue + p, green + p, red + p, 1);
     }
 }
 
@@ -202,7 +284,7 @@ void CColorSpaceConverter::convertPlanar(const uint8_t* source, int shift, bool 
     for (size_t y = 0; y < h; ++y) {
         if ((y & (step - 1)) == 0) {
             const size_t c = (y >> shift) * cw;
-            expandChroma(cbPlane + c, crPlane + c, 1, shift);
+            expandChroma(cbPlane + c, crPlane + c, 1, shift - 1);
         }
         convertRow(source + y * w, out + y * w * 4);
     }
@@ -217,7 +299,7 @@ void CColorSpaceConverter::convertNv12(const uint8_t* source) {
     for (size_t y = 0; y < h; ++y) {
         if ((y & 1) == 0) {
             const uint8_t* pairs = chroma + (y >> 1) * pairRow;
-            expandChroma(pairs, pairs + 1, 2, 1);
+            expandChroma(pairs, pairs + 1, 2, 0);
         }
         convertRow(source + y * w, out + y * w * 4);
     }
@@ -235,7 +317,7 @@ void CColorSpaceConverter::convertPacked(const uint8_t* source, int y0, int y1, 
         for (size_t x = 0; x < w; ++x) {
             luma[x] = groups[(x >> 1) * 4 + static_cast<size_t>((x & 1) != 0 ? y1 : y0)];
         }
-        expandChroma(groups + cb, groups + cr, 4, 1);
+        expandChroma(groups + cb, groups + cr, 4, 0);
         convertRow(luma, out + y * w * 4);
     }
 }
