@@ -68,20 +68,22 @@ __attribute__((target_clones("avx2", "default"))) void chromaTerms(
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) inline __m256i clipAvx2(__m256i v) {
-    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 16), _mm256_setzero_si256()),
-                            _mm256_set1_epi32(255));
-}
-
-// Sixteen pixels a step, the same integer arithmetic as pixelOf.
+// Sixteen pixels a step, the same integer arithmetic as pixelOf: the luma
+// product as (y - 16) << 16 plus (y - 16) * 10773, the clamp by saturating
+// packs (the shifted sums lie within -384..639).
 __attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* luma, const int32_t* blue,
                                                     const int32_t* green, const int32_t* red,
                                                     uint8_t* out, size_t width) {
-    const __m256i lumaScale = _mm256_set1_epi32(kLuma);
+    static_assert(kLuma - 65536 < 32768, "the luma remainder fits a 16-bit factor");
+    const __m256i lumaRest = _mm256_set1_epi32(kLuma - 65536);
     const __m256i sixteen = _mm256_set1_epi32(16);
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xff000000u));
+    const __m256i opaque = _mm256_set1_epi32(255);
     const __m256i lowPairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i highPairs = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    // Per 128-bit lane b0..b3 g0..g3 r0..r3 a0..a3 to b0 g0 r0 a0 ...
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                         13, 2, 6, 10, 14, 3, 7, 11, 15);
     size_t x = 0;
     for (; x + 16 <= width; x += 16) {
         const size_t i = x / 2;
@@ -90,16 +92,24 @@ __attribute__((target("avx2"))) void convertRowAvx2(const uint8_t* luma, const i
         const __m256i r8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + i));
         for (int half = 0; half < 2; ++half) {
             const __m256i pick = half == 0 ? lowPairs : highPairs;
-            const __m256i b = _mm256_permutevar8x32_epi32(b8, pick);
-            const __m256i g = _mm256_permutevar8x32_epi32(g8, pick);
-            const __m256i r = _mm256_permutevar8x32_epi32(r8, pick);
-            const __m256i y = _mm256_cvtepu8_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x + half * 8)));
-            const __m256i l = _mm256_mullo_epi32(_mm256_sub_epi32(y, sixteen), lumaScale);
-            __m256i pixel = _mm256_or_si256(alpha, clipAvx2(_mm256_add_epi32(l, b)));
-            pixel = _mm256_or_si256(pixel, _mm256_slli_epi32(clipAvx2(_mm256_sub_epi32(l, g)), 8));
-            pixel = _mm256_or_si256(pixel, _mm256_slli_epi32(clipAvx2(_mm256_add_epi32(l, r)), 16));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x + half * 8) * 4), pixel);
+            const __m256i y = _mm256_sub_epi32(
+                _mm256_cvtepu8_epi32(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x + half * 8))),
+                sixteen);
+            // The high 16 bits of each lane meet a zero factor.
+            const __m256i l =
+                _mm256_add_epi32(_mm256_slli_epi32(y, 16), _mm256_madd_epi16(y, lumaRest));
+            const __m256i b =
+                _mm256_srai_epi32(_mm256_add_epi32(l, _mm256_permutevar8x32_epi32(b8, pick)), 16);
+            const __m256i g =
+                _mm256_srai_epi32(_mm256_sub_epi32(l, _mm256_permutevar8x32_epi32(g8, pick)), 16);
+            const __m256i r =
+                _mm256_srai_epi32(_mm256_add_epi32(l, _mm256_permutevar8x32_epi32(r8, pick)), 16);
+            const __m256i bg = _mm256_packs_epi32(b, g);
+            const __m256i ra = _mm256_packs_epi32(r, opaque);
+            const __m256i bytes = _mm256_packus_epi16(bg, ra);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x + half * 8) * 4),
+                                _mm256_shuffle_epi8(bytes, interleave));
         }
     }
     convertRowScalar(luma, blue, green, red, out, width, x);

@@ -108,8 +108,8 @@ struct Converter {
 };
 
 TEST(Rgb32Convert, EveryFormatAndSizeMatchesTheTables) {
-    const std::array<std::array<int, 2>, 9> sizes = {
-        {{1, 1}, {2, 2}, {3, 3}, {5, 7}, {7, 2}, {2, 5}, {16, 9}, {33, 17}, {6, 10}}};
+    const std::array<std::array<int, 2>, 10> sizes = {
+        {{1, 1}, {2, 2}, {3, 3}, {5, 7}, {7, 2}, {2, 5}, {16, 9}, {33, 17}, {6, 10}, {301, 3}}};
     std::mt19937 random(39);
     for (int format = 1; format <= 9; ++format) {
         for (const auto& [w, h] : sizes) {
@@ -134,6 +134,43 @@ TEST(Rgb32Convert, EveryFormatAndSizeMatchesTheTables) {
                                   std::vector<uint8_t>(want.begin(), want.end()))
                             << "pixel " << x << "," << y;
                     }
+                }
+            }
+        }
+    }
+}
+
+// Every luma value with every chroma pair, through the vector path's full
+// rows: 64 I420 frames of 1024x256, whose 512x128 chroma samples are each
+// pair once and whose 2x2 blocks take four luma values a frame.
+TEST(Rgb32Convert, EveryLumaAndChromaCombinationMatchesTheTables) {
+    constexpr int w = 1024;
+    constexpr int h = 256;
+    constexpr size_t lumaSize = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> src(lumaSize + lumaSize / 2);
+    for (size_t c = 0; c < lumaSize / 4; ++c) {
+        src[lumaSize + c] = static_cast<uint8_t>(c & 0xff);               // Cb
+        src[lumaSize + lumaSize / 4 + c] = static_cast<uint8_t>(c >> 8);  // Cr
+    }
+    Converter converter(4, w, h);
+    ASSERT_NE(converter.handle, nullptr);
+    for (int frame = 0; frame < 64; ++frame) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                src[static_cast<size_t>(y) * w + x] =
+                    static_cast<uint8_t>(frame * 4 + (y % 2) * 2 + x % 2);
+            }
+        }
+        const auto* out =
+            static_cast<const uint8_t*>(Nerla_RGB32Convert(converter.handle, src.data(), 1));
+        ASSERT_NE(out, nullptr);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const auto want = expected(4, src, w, h, x, y);
+                const uint8_t* got = out + (static_cast<size_t>(y) * w + x) * 4;
+                if (std::memcmp(got, want.data(), 4) != 0) {
+                    FAIL() << "frame " << frame << " pixel " << x << "," << y << ": luma "
+                           << int(src[static_cast<size_t>(y) * w + x]);
                 }
             }
         }
