@@ -8,6 +8,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// An AVX2 copy beside the baseline one, picked at load time.
+#define NERLA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define NERLA_AVX2_CLONE
 #endif
 
 namespace nerla {
@@ -45,9 +49,10 @@ void convertRowScalar(const uint8_t* luma, const int32_t* blue, const int32_t* g
 }
 
 // The chroma terms of `count` samples `stride` bytes apart.
-__attribute__((target_clones("avx2", "default"))) void chromaTerms(
-    const uint8_t* __restrict cb, const uint8_t* __restrict cr, size_t stride,
-    int32_t* __restrict blue, int32_t* __restrict green, int32_t* __restrict red, size_t count) {
+NERLA_AVX2_CLONE void chromaTerms(const uint8_t* __restrict cb, const uint8_t* __restrict cr,
+                                  size_t stride, int32_t* __restrict blue,
+                                  int32_t* __restrict green, int32_t* __restrict red,
+                                  size_t count) {
     // The usual strides spelt out, so that their loops vectorise.
     const auto fill = [&](size_t step) {
         for (size_t p = 0; p < count; ++p) {

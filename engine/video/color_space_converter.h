@@ -64,7 +64,8 @@ class CColorSpaceConverter {
     int32_t height_;
     size_t sourceBytes_;
     std::unique_ptr<uint8_t[], FreeDeleter> output_;
-    // Per-pixel chroma terms of the current chroma row; a packed row's luma.
+    // Chroma terms of each pixel pair of the current chroma row; a packed
+    // row's luma.
     std::unique_ptr<int32_t[], FreeDeleter> blue_;
     std::unique_ptr<int32_t[], FreeDeleter> green_;
     std::unique_ptr<int32_t[], FreeDeleter> red_;
