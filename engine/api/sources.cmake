@@ -5,6 +5,7 @@ target_sources(nerla_objects PRIVATE
   api/exports_levels.cpp
   api/exports_library.cpp
   api/exports_plugin.cpp
+  api/exports_rgb32.cpp
   api/exports_stream.cpp
   api/exports_streams.cpp
   api/exports_transport.cpp

@@ -19,4 +19,8 @@ target_sources(nerla_video PRIVATE
   video/plane_scene.cpp
   video/layout_detection.cpp
   video/layout_detector.cpp
-  video/picture_layout.cpp)
+  video/picture_layout.cpp
+  video/color_space_converter.cpp)
+# The row conversion is written for the vectoriser, which -O2 keeps cautious.
+set_source_files_properties(video/color_space_converter.cpp PROPERTIES
+  COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")

@@ -44,11 +44,6 @@ const std::set<std::string> kNotBuiltYet = {
     "Nerla_WAVEncoderCreate",
     "Nerla_WavEncoderWrite",
     "Nerla_WavEncoderClose",
-    // Picture conversion
-    "Nerla_RGB32Convert",
-    "Nerla_RGB32ConvertCreate",
-    "Nerla_RGB32ConvertClose",
-    "Nerla_RGB32ToHBitmap",
     // Virtual camera feed
     "VideoCap_GetWidth",
     "VideoCap_GetHeight",
