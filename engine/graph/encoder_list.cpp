@@ -12,20 +12,24 @@
 namespace nerla {
 namespace {
 
-// Klass "Codec/Encoder/Audio" and the like, parts in any order.
+// Klass "Codec/Encoder/Audio" and the like, parts in any order; "Codec" is
+// not asked for, as some encoders leave it out ("Encoder/Video").
 bool isEncoderOf(const char* klass, std::string_view media) {
     if (!klass) {
         return false;
     }
-    bool codec = false, encoder = false, ofMedia = false;
+    bool encoder = false, ofMedia = false;
     std::istringstream parts(klass);
     std::string part;
     while (std::getline(parts, part, '/')) {
-        codec = codec || part == "Codec";
+        // Some plugins pad their klass ("Codec/Encoder/Audio ").
+        const size_t first = part.find_first_not_of(' ');
+        const size_t last = part.find_last_not_of(' ');
+        part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
         encoder = encoder || part == "Encoder";
         ofMedia = ofMedia || part == media;
     }
-    return codec && encoder && ofMedia;
+    return encoder && ofMedia;
 }
 
 struct Ranked {

@@ -170,6 +170,9 @@ TEST(RemoveClock, AMinuteToWavFasterThanItPlays) {
                                                info.audioBitsPerSample, info.audioSampleRate, 0);
     ASSERT_NE(recording.encoder, nullptr);
     ASSERT_NE(Nerla_ChannelSetDSP(channel, &Recording::write, &recording), 0u);
+    // The first buffers passed the processor while the channel was opened,
+    // before the callback was set: start again from 0 to record them too.
+    ASSERT_EQ(Nerla_ChannelSetPosition(channel, 0, NERLA_UNIT_SECONDS), 1);
     EXPECT_EQ(Nerla_EncoderRemoveClock(channel), 1);
     EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_OK);
 
