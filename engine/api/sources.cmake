@@ -2,6 +2,7 @@ target_sources(nerla_objects PRIVATE
   api/exports_attributes.cpp
   api/exports_audio_devices.cpp
   api/exports_dsp.cpp
+  api/exports_encoders.cpp
   api/exports_levels.cpp
   api/exports_library.cpp
   api/exports_plugin.cpp

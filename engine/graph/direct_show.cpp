@@ -695,6 +695,17 @@ double IDirectShow::GetRate() {
     return control_->rate();
 }
 
+int32_t IDirectShow::RemoveClock() {
+    std::lock_guard command(commandLock_);
+    if (!pipeline_) {
+        setError(NERLA_ERROR_GRAPH);
+        return 0;
+    }
+    gst_pipeline_use_clock(pipeline_.get(), nullptr);
+    setError(NERLA_OK);
+    return 1;
+}
+
 int32_t IDirectShow::SetAudioDevice(int32_t choice) {
     std::lock_guard command(commandLock_);
     if (!hasAudioRenderer() || !control_) {

@@ -112,6 +112,9 @@ class IDirectShow : public StreamRouter, public RendererSite {
     // `choice` from now on (at volume 100, balance 0); 0 with the channel
     // left without an audio renderer when that one cannot take it.
     int32_t SetAudioDevice(int32_t choice);
+    // Runs the pipeline without a clock from its next start on: its sinks
+    // render as soon as data arrives.
+    int32_t RemoveClock();
     // The audio processor element (a new reference), or null.
     GstPtr<GstElement> audioProcessor();
     // The video sink the graph builder inserted itself (borrowed), or null.

@@ -6,6 +6,7 @@ target_sources(nerla_objects PRIVATE
   graph/channel_tasks.cpp
   graph/direct_show.cpp
   graph/dropped_error_watch.cpp
+  graph/encoder_list.cpp
   graph/graph_builder.cpp
   graph/graph_control.cpp
   graph/graph_events.cpp
@@ -18,4 +19,6 @@ target_sources(nerla_objects PRIVATE
   graph/splitter_attempt.cpp
   graph/stream_selection.cpp
   graph/video_size_watch.cpp
+  graph/wav_encoder.cpp
+  graph/wav_encoder_table.cpp
 )

@@ -37,13 +37,6 @@ const std::set<std::string> kNotBuiltYet = {
     "Nerla_MixGetLayerAlpha",
     "Nerla_MixSetLayerAlpha",
     "Nerla_MixLayerResize",
-    // Encoders
-    "Nerla_EncoderRemoveClock",
-    "Nerla_GetAudioEncoders",
-    "Nerla_GetVideoEncoders",
-    "Nerla_WAVEncoderCreate",
-    "Nerla_WavEncoderWrite",
-    "Nerla_WavEncoderClose",
     // Virtual camera feed
     "VideoCap_GetWidth",
     "VideoCap_GetHeight",

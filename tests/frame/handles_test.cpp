@@ -103,6 +103,7 @@ const HandleExport kHandleExports[] = {
          return Nerla_ChannelGetInfo(h, &info) == 0;
      }},
     {"Nerla_GetGraph", [](NerlaHandle h) { return Nerla_GetGraph(h) == nullptr; }},
+    {"Nerla_EncoderRemoveClock", [](NerlaHandle h) { return Nerla_EncoderRemoveClock(h) == 0; }},
     {"Nerla_ChannelSetCallbackSync",
      [](NerlaHandle h) { return Nerla_ChannelSetCallbackSync(h, &noSync) == 0; }},
     {"Nerla_ChannelRemCallbackSync",
