@@ -179,17 +179,17 @@ bool GraphBuilder::addSource(const std::string& uri, bool follow) {
         }
         return false;
     }
-    // decodebin3 takes the byte stream and demuxes it in its own parsebin,
-    // for local files too: fed one demuxed stream per request pad, the
-    // decodebin3 of GStreamer 1.22.0 loses ends when streams end while it
-    // still holds them back (unblock_pending_input in gstdecodebin3-parse.c):
-    // a Matroska or MPEG-TS file cut at a tenth never ended in about one run
-    // of five, every queue waiting, or crashed in reset_input when freed.
-    // One input never showed it. urisourcebin demuxing behind its download
-    // buffer also crashed now and then when the channel was freed (a segfault
-    // in gst_object_replace from its state change to NULL, 1 free in 25). No
-    // upstream report found for either as of 2026-12-13.
-    g_object_set(source, "uri", uri.c_str(), "parse-streams", FALSE, nullptr);
+    // A local source demuxes: its streams pass links of the engine's own. A
+    // network source hands decodebin3 the byte stream: urisourcebin of
+    // GStreamer 1.22 demuxing behind its download buffer crashed now and
+    // then when the channel was freed (a segfault in gst_object_replace from
+    // its state change to NULL, 1 free in 25; no upstream report found as of
+    // 2026-12-13). Local files demuxed by decodebin3's own parsebin lose
+    // fewer ends of cut files, but a flushing seek right after another one
+    // then failed in about one run of four ("no playable streams" from
+    // qtdemux): seeking an ordinary file matters more.
+    const bool local = g_str_has_prefix(uri.c_str(), "file:");
+    g_object_set(source, "uri", uri.c_str(), "parse-streams", local ? TRUE : FALSE, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GraphBuilder::onPadAdded), this);
     feedDecoder(source, decoder);
     {
