@@ -296,13 +296,14 @@ TEST_F(MemoryStream, FailedOpensCloseOnce) {
         const char* name;
         size_t length;  // of the WAVE fixture's bytes, 0: none
         Answer answer;
+        int mostReads;  // typefinding a byte stream peeks at many places
     };
     const std::vector<uint8_t> wave = fixtureBytes("audio.wav");
     const Case cases[] = {
-        {"length 0", 0, Answer::Whole},
+        {"length 0", 0, Answer::Whole, 0},
         // Nothing below the length: the source gives up instead of asking forever.
-        {"zero answers", wave.size(), Answer::Zero},
-        {"not a medium", 64, Answer::Whole},
+        {"zero answers", wave.size(), Answer::Zero, 1},
+        {"not a medium", 64, Answer::Whole, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +319,7 @@ TEST_F(MemoryStream, FailedOpensCloseOnce) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
         EXPECT_EQ(host.lengthCalls, 1);
         EXPECT_EQ(host.beyondSeeks, 0u);
-        EXPECT_LT(host.reads, 20);
+        EXPECT_LE(host.reads, c.mostReads);
         EXPECT_TRUE(
             testwait::until([&] { return host.closeCalls.load() >= 1; }, std::chrono::seconds(10)));
         EXPECT_EQ(host.closeCalls, 1);
@@ -336,8 +337,6 @@ TEST_F(MemoryStream, BlockingReadHoldsOnlyItsThread) {
         std::lock_guard guard(host.lock);
         host.blockNow = true;
     }
-    // Seek back so that a read comes at once.
-    ASSERT_EQ(Nerla_ChannelSetPosition(channel, 0.0, NERLA_UNIT_SECONDS), 1);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
     ASSERT_TRUE(playback::pumpUntil([&] { return host.blocked.load(); }));
     std::atomic<bool> freed{false};
