@@ -16,6 +16,7 @@
 #include "graph/dropped_error_watch.h"
 #include "graph/media_units.h"
 #include "graph/mem_reader.h"
+#include "graph/mem_source_offer.h"
 #include "graph/splitter_attempt.h"
 #include "video/layout_detector.h"
 #include "video/renderer/basic_video_renderer.h"

@@ -3,144 +3,19 @@
 #include <gst/base/gstbasesrc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdlib>
-#include <deque>
-#include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+#include <string>
 
-GST_DEBUG_CATEGORY_STATIC(nerla_mem_reader);
-#define GST_CAT_DEFAULT nerla_mem_reader
+#include "frame/log.h"
+#include "graph/mem_source_offer.h"
+#include "graph/stream_read_worker.h"
 
-namespace nerla {
+#define GST_CAT_DEFAULT nerla_graph_debug
+
 namespace {
-
 constexpr const char* kFactory = "nerlamemsrc";
-constexpr const char* kScheme = "nerlamem";
-
-struct Offered {
-    std::unique_ptr<CAsyncStream> stream;
-    int32_t container = 0;
-};
-
-std::mutex offersLock;
-std::map<uint64_t, Offered>& offers() {
-    static std::map<uint64_t, Offered> map;
-    return map;
-}
-
-struct ReadRequest {
-    int64_t offset = 0;
-    uint32_t size = 0;
-    std::vector<uint8_t> data;
-    uint32_t count = 0;
-    bool refused = false;
-    bool done = false;
-};
-
-// The stream with the worker thread that serves its reads in order.
-class ReaderCore {
-  public:
-    explicit ReaderCore(Offered offered)
-        : stream_(std::move(offered.stream)), container_(offered.container) {}
-    ~ReaderCore() = default;
-    ReaderCore(const ReaderCore&) = delete;
-    ReaderCore& operator=(const ReaderCore&) = delete;
-
-    static void start(const std::shared_ptr<ReaderCore>& core) {
-        core->worker_ = std::thread([core] { core->serve(); });
-    }
-
-    // Stops the worker; one held in a host callback is left to finish
-    // it alone.
-    void shutdown() {
-        bool busy = false;
-        {
-            std::lock_guard guard(lock_);
-            stop_ = true;
-            busy = busy_;
-            queue_.clear();
-        }
-        wake_.notify_all();
-        if (!worker_.joinable()) {
-            return;
-        }
-        if (busy) {
-            GST_WARNING("a read callback still runs; its thread is left to end alone");
-            worker_.detach();
-        } else {
-            worker_.join();
-        }
-    }
-
-    int64_t length() const { return stream_->Size(); }
-    int32_t container() const { return container_; }
-
-    // Waits for the request unless flushing starts first; false then.
-    bool perform(const std::shared_ptr<ReadRequest>& request) {
-        std::unique_lock guard(lock_);
-        if (flushing_ || stop_) {
-            return false;
-        }
-        queue_.push_back(request);
-        wake_.notify_all();
-        wake_.wait(guard, [&] { return request->done || flushing_ || stop_; });
-        return request->done;
-    }
-
-    void setFlushing(bool flushing) {
-        {
-            std::lock_guard guard(lock_);
-            flushing_ = flushing;
-            if (flushing) {
-                queue_.clear();
-            }
-        }
-        wake_.notify_all();
-    }
-
-  private:
-    void serve() {
-        std::unique_lock guard(lock_);
-        for (;;) {
-            wake_.wait(guard, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) {
-                return;
-            }
-            std::shared_ptr<ReadRequest> request = queue_.front();
-            queue_.pop_front();
-            busy_ = true;
-            guard.unlock();
-            stream_->Lock();
-            if (stream_->SetPointer(request->offset) != 0) {
-                request->refused = true;
-            } else {
-                request->count = stream_->Read(request->data.data(), request->size);
-            }
-            stream_->Unlock();
-            guard.lock();
-            busy_ = false;
-            request->done = true;
-            wake_.notify_all();
-        }
-    }
-
-    std::unique_ptr<CAsyncStream> stream_;
-    const int32_t container_;
-    std::thread worker_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<ReadRequest>> queue_;
-    bool flushing_ = false;
-    bool stop_ = false;
-    bool busy_ = false;
-};
-
 }  // namespace
-}  // namespace nerla
 
 G_BEGIN_DECLS
 #define NERLA_TYPE_MEM_READER (nerla_mem_reader_get_type())
@@ -150,7 +25,8 @@ G_END_DECLS
 struct MemReaderState {
     std::mutex lock;
     std::string uri;
-    std::shared_ptr<nerla::ReaderCore> core;
+    int32_t container = 0;
+    std::shared_ptr<nerla::StreamReadWorker> core;
 };
 
 struct _NerlaMemReader {
@@ -166,7 +42,7 @@ G_DEFINE_TYPE_WITH_CODE(NerlaMemReader, nerla_mem_reader, GST_TYPE_BASE_SRC,
 static GstStaticPadTemplate srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
-static std::shared_ptr<nerla::ReaderCore> coreOf(GstBaseSrc* src) {
+static std::shared_ptr<nerla::StreamReadWorker> coreOf(GstBaseSrc* src) {
     MemReaderState& state = NERLA_MEM_READER(src)->state;
     std::lock_guard guard(state.lock);
     return state.core;
@@ -194,8 +70,13 @@ static gboolean nerla_mem_reader_get_size(GstBaseSrc* src, guint64* size) {
 }
 
 static GstCaps* nerla_mem_reader_get_caps(GstBaseSrc* src, GstCaps* filter) {
-    const auto core = coreOf(src);
-    GstCaps* caps = core ? nerla::capsOfContainer(core->container()) : nullptr;
+    int32_t container = 0;
+    {
+        MemReaderState& state = NERLA_MEM_READER(src)->state;
+        std::lock_guard guard(state.lock);
+        container = state.container;
+    }
+    GstCaps* caps = nerla::capsOfContainer(container);
     if (!caps) {
         caps = gst_caps_new_any();
     }
@@ -294,7 +175,7 @@ static GstURIType nerla_mem_reader_uri_type(GType) {
 }
 
 static const gchar* const* nerla_mem_reader_protocols(GType) {
-    static const gchar* const protocols[] = {nerla::kScheme, nullptr};
+    static const gchar* const protocols[] = {nerla::kMemoryScheme, nullptr};
     return protocols;
 }
 
@@ -306,32 +187,20 @@ static gchar* nerla_mem_reader_get_uri(GstURIHandler* handler) {
 
 static gboolean nerla_mem_reader_set_uri(GstURIHandler* handler, const gchar* uri, GError** error) {
     MemReaderState& state = NERLA_MEM_READER(handler)->state;
-    const std::string prefix = std::string(nerla::kScheme) + "://";
     const std::string text = uri ? uri : "";
     std::lock_guard guard(state.lock);
     if (state.core) {
         g_set_error(error, GST_URI_ERROR, GST_URI_ERROR_BAD_STATE, "The stream is set already");
         return FALSE;
     }
-    char* end = nullptr;
-    const uint64_t id =
-        text.rfind(prefix, 0) == 0 ? std::strtoull(text.c_str() + prefix.size(), &end, 10) : 0;
-    nerla::Offered offered;
-    if (end && *end == '\0') {
-        std::lock_guard offersGuard(nerla::offersLock);
-        auto found = nerla::offers().find(id);
-        if (found != nerla::offers().end()) {
-            offered = std::move(found->second);
-            nerla::offers().erase(found);
-        }
-    }
+    nerla::OfferedStream offered = nerla::MemorySourceOffer::take(text);
     if (!offered.stream) {
         g_set_error(error, GST_URI_ERROR, GST_URI_ERROR_BAD_REFERENCE, "No stream %s", uri);
         return FALSE;
     }
     state.uri = text;
-    state.core = std::make_shared<nerla::ReaderCore>(std::move(offered));
-    nerla::ReaderCore::start(state.core);
+    state.container = offered.container;
+    state.core = nerla::StreamReadWorker::start(std::move(offered.stream));
     return TRUE;
 }
 
@@ -356,32 +225,10 @@ GstCaps* capsOfContainer(int32_t container) {
     }
 }
 
-MemorySourceOffer::MemorySourceOffer(std::unique_ptr<CAsyncStream> stream, int32_t container) {
-    static std::atomic<uint64_t> serial{0};
-    id_ = ++serial;
-    uri_ = std::string(kScheme) + "://" + std::to_string(id_);
-    std::lock_guard guard(offersLock);
-    offers()[id_] = Offered{std::move(stream), container};
-}
-
-MemorySourceOffer::~MemorySourceOffer() {
-    Offered left;
-    {
-        std::lock_guard guard(offersLock);
-        auto found = offers().find(id_);
-        if (found != offers().end()) {
-            left = std::move(found->second);
-            offers().erase(found);
-        }
-    }
-    // A stream no element took goes here, outside the lock.
-}
-
 bool registerMemReader() {
     static std::once_flag once;
     static bool registered = false;
     std::call_once(once, [] {
-        GST_DEBUG_CATEGORY_INIT(nerla_mem_reader, "nerlamem", 0, "Nerla memory source");
         // Above the rank the URI lookup needs; the scheme is the engine's own.
         registered =
             gst_element_register(nullptr, kFactory, GST_RANK_PRIMARY, NERLA_TYPE_MEM_READER);

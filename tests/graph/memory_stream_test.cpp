@@ -43,6 +43,7 @@ struct HostStream {
     std::atomic<int> lengthCalls{0};
     std::atomic<bool> lengthOnHost{true};
     std::atomic<int> closeCalls{0};
+    std::atomic<bool> closeOnHost{false};
     std::atomic<int> reads{0};
     std::atomic<int> readsOnHostAfterOpen{0};
     std::atomic<uint64_t> beyondSeeks{0};
@@ -53,7 +54,11 @@ struct HostStream {
     bool release = false;
     std::atomic<bool> blocked{false};
 
-    static void NERLA_CALL close(void* user) { ++static_cast<HostStream*>(user)->closeCalls; }
+    static void NERLA_CALL close(void* user) {
+        auto* self = static_cast<HostStream*>(user);
+        self->closeOnHost = std::this_thread::get_id() == self->host;
+        ++self->closeCalls;
+    }
     static uint64_t NERLA_CALL length(void* user) {
         auto* self = static_cast<HostStream*>(user);
         ++self->lengthCalls;
@@ -287,6 +292,7 @@ TEST_F(MemoryStream, UserStreamAnswersPlayToTheEnd) {
         EXPECT_EQ(host.closeCalls, 0);
         EXPECT_EQ(Nerla_StreamFree(channel), 1);
         EXPECT_EQ(host.closeCalls, 1);
+        EXPECT_TRUE(host.closeOnHost);  // the thread that freed the channel
         EXPECT_EQ(host.lengthCalls, 1);
     }
 }
