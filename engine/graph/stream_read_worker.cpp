@@ -4,6 +4,8 @@
 
 #include "frame/log.h"
 
+#define GST_CAT_DEFAULT nerla_graph_debug
+
 namespace nerla {
 
 std::shared_ptr<StreamReadWorker> StreamReadWorker::start(std::unique_ptr<CAsyncStream> stream) {
