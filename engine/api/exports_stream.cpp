@@ -1,4 +1,6 @@
-// Creating and freeing channels for files and URLs.
+// Creating and freeing channels for files, URLs, memory and user streams.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +10,8 @@
 #include "frame/text.h"
 #include "graph/channel_list.h"
 #include "graph/direct_show.h"
+#include "graph/mem_stream.h"
+#include "graph/user_stream.h"
 #include "nerla.h"
 
 using nerla::guarded;
@@ -44,6 +48,26 @@ NerlaHandle createStream(const void* path, NerlaWindow win, uint32_t flags, Sour
     return nerla::ChannelList::instance().add(std::move(channel));
 }
 
+// The stream is made only once the library is known to be running, on this
+// thread; a channel that does not open destroys it.
+NerlaHandle createFromStream(const std::function<std::unique_ptr<nerla::CAsyncStream>()>& make,
+                             NerlaWindow win, uint32_t flags, int32_t container) {
+    nerla::Library& library = nerla::Library::instance();
+    if (!library.initialised()) {
+        nerla::setError(NERLA_ERROR_INIT);
+        return 0;
+    }
+    const NerlaWindow window = win ? win : library.defaultWindow();
+    auto channel = std::make_unique<IDirectShow>(flags);
+    channel->setTargetWindow(window);
+    if (!channel->OpenStream(make(), container)) {
+        return 0;
+    }
+    channel->bindVideoWindow(window, nullptr);
+    nerla::setError(NERLA_OK);
+    return nerla::ChannelList::instance().add(std::move(channel));
+}
+
 }  // namespace
 
 extern "C" {
@@ -56,6 +80,33 @@ NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateFile(const void* path, int32_
 NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateURL(const void* url, int32_t /*reserved*/,
                                                        NerlaWindow win, uint32_t flags) {
     return guarded(0u, [&] { return createStream(url, win, flags, Source::Url); });
+}
+
+NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateFileMem(const void* data, uint32_t sizeLow,
+                                                           uint32_t sizeHigh, NerlaWindow win,
+                                                           uint32_t flags, int32_t container) {
+    return guarded(0u, [&]() -> NerlaHandle {
+        const uint64_t size = (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow;
+        if (!data || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) {
+            return 0;  // no error code
+        }
+        return createFromStream(
+            [&] { return std::make_unique<nerla::CMemStream>(data, static_cast<int64_t>(size)); },
+            win, flags, container);
+    });
+}
+
+NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateFileUser(const NerlaUserFileCallbacks* callbacks,
+                                                            void* user, NerlaWindow win,
+                                                            uint32_t flags, int32_t container) {
+    return guarded(0u, [&]() -> NerlaHandle {
+        if (!callbacks) {
+            return 0;  // no error code
+        }
+        return createFromStream(
+            [&] { return std::make_unique<nerla::CUserStream>(callbacks, user); }, win, flags,
+            container);
+    });
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_StreamFree(NerlaHandle channel) {

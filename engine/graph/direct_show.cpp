@@ -15,6 +15,8 @@
 #include "graph/channel_tasks.h"
 #include "graph/dropped_error_watch.h"
 #include "graph/media_units.h"
+#include "graph/mem_reader.h"
+#include "graph/mem_source_offer.h"
 #include "graph/splitter_attempt.h"
 #include "video/layout_detector.h"
 #include "video/renderer/basic_video_renderer.h"
@@ -277,6 +279,15 @@ bool IDirectShow::OpenURL(const std::string& url) {
         return false;
     }
     return openUri(url, kUrlOpenTimeout);
+}
+
+bool IDirectShow::OpenStream(std::unique_ptr<CAsyncStream> stream, int32_t container) {
+    // A stream no source took is destroyed with the offer.
+    const MemorySourceOffer offer(std::move(stream), container);
+    if (!registerMemReader()) {
+        return false;
+    }
+    return openUri(offer.uri(), kFileOpenTimeout);
 }
 
 bool IDirectShow::AddFile(const std::string& path) {

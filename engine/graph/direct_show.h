@@ -16,6 +16,7 @@
 #include "frame/gst_ptr.h"
 #include "frame/pipeline_branch.h"
 #include "frame/renderer_site.h"
+#include "graph/async_stream.h"
 #include "graph/channel_anchor.h"
 #include "graph/graph_builder.h"
 #include "graph/graph_control.h"
@@ -47,6 +48,9 @@ class IDirectShow : public StreamRouter, public RendererSite {
     // Open operations: true on success, else false with the last-error code set.
     bool OpenFile(const std::string& path);
     bool OpenURL(const std::string& url);
+    // A medium read from `stream` by the memory source; `container` 1 (WAVE)
+    // or 2 (MPEG-1 audio) spares the typefinding.
+    bool OpenStream(std::unique_ptr<CAsyncStream> stream, int32_t container);
     bool AddFile(const std::string& path);
 
     uint32_t GetFlags() const { return flags_; }

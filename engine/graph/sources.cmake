@@ -1,4 +1,5 @@
 target_sources(nerla_objects PRIVATE
+  graph/async_stream.cpp
   graph/byte_ranges.cpp
   graph/channel_anchor.cpp
   graph/channel_attributes.cpp
@@ -13,11 +14,16 @@ target_sources(nerla_objects PRIVATE
   graph/graph_filters.cpp
   graph/graph_waiter.cpp
   graph/media_units.cpp
+  graph/mem_reader.cpp
+  graph/mem_source_offer.cpp
+  graph/mem_stream.cpp
   graph/plugin_filter_queue.cpp
   graph/render_result.cpp
   graph/source_feed.cpp
   graph/splitter_attempt.cpp
+  graph/stream_read_worker.cpp
   graph/stream_selection.cpp
+  graph/user_stream.cpp
   graph/video_size_watch.cpp
   graph/wav_encoder.cpp
   graph/wav_encoder_table.cpp

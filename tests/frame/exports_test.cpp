@@ -14,9 +14,7 @@ namespace {
 
 // Declared in include/nerla.h, not in the library yet.
 const std::set<std::string> kNotBuiltYet = {
-    // Memory, user-callback and user-renderer streams, custom renderers
-    "Nerla_StreamCreateFileMem",
-    "Nerla_StreamCreateFileUser",
+    // User-renderer streams, custom renderers
     "Nerla_StreamCreateUserRenderer",
     "Nerla_SetCustomVRendData",
     "Nerla_SetCustomVRendData2",

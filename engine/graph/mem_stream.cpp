@@ -1,0 +1,17 @@
+#include "graph/mem_stream.h"
+
+#include <cstring>
+
+namespace nerla {
+
+CMemStream::CMemStream(const void* data, int64_t length)
+    : data_(static_cast<const uint8_t*>(data)) {
+    setLength(length);
+}
+
+uint32_t CMemStream::readAt(int64_t position, uint8_t* buffer, uint32_t count) {
+    std::memcpy(buffer, data_ + position, count);
+    return count;
+}
+
+}  // namespace nerla
