@@ -14,12 +14,9 @@ namespace {
 
 // Declared in include/nerla.h, not in the library yet.
 const std::set<std::string> kNotBuiltYet = {
-    // Memory, user-callback and user-renderer streams, custom renderers
+    // Memory and user-callback streams
     "Nerla_StreamCreateFileMem",
     "Nerla_StreamCreateFileUser",
-    "Nerla_StreamCreateUserRenderer",
-    "Nerla_SetCustomVRendData",
-    "Nerla_SetCustomVRendData2",
     // DVD
     "Nerla_StreamCreateDVD",
     "Nerla_DVDChannelMenu",
