@@ -70,6 +70,8 @@ static void nerla_own_video_sink_init(NerlaOwnVideoSink* self) {
     new (&self->renderer) std::shared_ptr<nerla::COwnVideoRenderer>();
     gst_video_info_init(&self->info);
     gst_base_sink_set_sync(GST_BASE_SINK(self), TRUE);
+    // Each frame is handed over once, when its time comes.
+    g_object_set(self, "show-preroll-frame", FALSE, nullptr);
 }
 
 namespace nerla {
