@@ -284,3 +284,25 @@ TEST_F(CustomRendererTest, FreedFromAnotherThreadDuringASample) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CustomRendererErrors, NoChannelForBadCallsAndNothingCalled) {
+    Host host;
+    const std::string file = playback::fixture("video-only.mp4");
+    // Not started.
+    EXPECT_EQ(Nerla_StreamCreateUserRenderer(file.c_str(), 0, &kRecord, &host, 0), 0u);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_INIT);
+    ASSERT_EQ(Nerla_Init(0, 0), 1);
+    EXPECT_EQ(Nerla_StreamCreateUserRenderer(nullptr, 0, &kRecord, &host, 0), 0u);
+    const std::string missing = file + ".missing";
+    EXPECT_EQ(Nerla_StreamCreateUserRenderer(missing.c_str(), 0, &kRecord, &host, 0), 0u);
+    EXPECT_NE(Nerla_ErrorGetCode(), NERLA_OK);
+    EXPECT_EQ(Nerla_Free(), 1);
+    // A channel that never opened ends its renderer quietly or not at all,
+    // but never hands over a format or a frame.
+    EXPECT_EQ(host.count('F'), 0u);
+    EXPECT_EQ(host.count('S'), 0u);
+}
+
+}  // namespace
