@@ -1,5 +1,6 @@
 target_sources(nerla_objects PRIVATE
   api/exports_attributes.cpp
+  api/exports_custom_renderer.cpp
   api/exports_audio_devices.cpp
   api/exports_dsp.cpp
   api/exports_encoders.cpp

@@ -35,6 +35,16 @@ constexpr uint32_t kFloatDsp = NERLA_CONFIG_FLOAT_DSP;
 
 }  // namespace
 
+void Library::setCustomRenderer(std::optional<CustomRendererData> data) {
+    std::lock_guard guard(customLock_);
+    custom_ = data;
+}
+
+std::optional<CustomRendererData> Library::customRenderer() const {
+    std::lock_guard guard(customLock_);
+    return custom_;
+}
+
 int32_t errorCode() {
     return lastError.load();
 }

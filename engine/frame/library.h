@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
+#include "frame/custom_renderer_data.h"
 #include "nerla.h"
 
 namespace nerla {
@@ -33,6 +36,10 @@ class Library {
     int32_t audioRendererChoice() const { return audioRenderer_.load(); }
     bool floatDsp() const { return floatDsp_.load() != 0; }
 
+    // The custom renderer data new channels copy; none clears it.
+    void setCustomRenderer(std::optional<CustomRendererData> data);
+    std::optional<CustomRendererData> customRenderer() const;
+
   private:
     Library() = default;
 
@@ -42,6 +49,8 @@ class Library {
     std::atomic<int32_t> mixerStreams_{2};
     std::atomic<int32_t> audioRenderer_{-1};
     std::atomic<int32_t> floatDsp_{0};
+    mutable std::mutex customLock_;
+    std::optional<CustomRendererData> custom_;
 };
 
 }  // namespace nerla

@@ -39,7 +39,11 @@ constexpr const char* kPipeRefused =
 
 }  // namespace
 
-IDirectShow::IDirectShow(uint32_t flags) : flags_(flags) {}
+IDirectShow::IDirectShow(uint32_t flags)
+    : IDirectShow(flags, Library::instance().customRenderer()) {}
+
+IDirectShow::IDirectShow(uint32_t flags, std::optional<CustomRendererData> custom)
+    : flags_(flags), custom_(custom) {}
 
 IDirectShow::~IDirectShow() {
     // The bus watch and the task thread are out, and stay out.
@@ -93,8 +97,8 @@ bool IDirectShow::createGraph() {
         audio->Destroy();
         audio.reset();
     }
-    std::unique_ptr<IVideoRenderer2> video =
-        makeRenderer(chooseRenderer(flags_, library.videoRendererChoice()), flags_);
+    std::unique_ptr<IVideoRenderer2> video = makeRenderer(
+        chooseRenderer(flags_, library.videoRendererChoice(), custom_), flags_, custom_);
     if (auto* stereo = dynamic_cast<IVMR9Renderer3D*>(video.get());
         stereo && detectsLayout(flags_)) {
         layoutDetector_ =

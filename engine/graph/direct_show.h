@@ -13,6 +13,7 @@
 #include <string>
 
 #include "audio/audio_renderer.h"
+#include "frame/custom_renderer_data.h"
 #include "frame/gst_ptr.h"
 #include "frame/pipeline_branch.h"
 #include "frame/renderer_site.h"
@@ -37,7 +38,10 @@ class LayoutDetector;
 
 class IDirectShow : public StreamRouter, public RendererSite {
   public:
+    // Copies the library's custom renderer data.
     explicit IDirectShow(uint32_t flags);
+    // With its own custom renderer data instead.
+    IDirectShow(uint32_t flags, std::optional<CustomRendererData> custom);
     ~IDirectShow() override;
     IDirectShow(const IDirectShow&) = delete;
     IDirectShow& operator=(const IDirectShow&) = delete;
@@ -172,6 +176,7 @@ class IDirectShow : public StreamRouter, public RendererSite {
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
     const uint32_t flags_;
+    const std::optional<CustomRendererData> custom_;
     // The medium being opened, whose name may tell its layout.
     std::string medium_;
     // With layout detection: what the stereoscopic renderer's input shows.

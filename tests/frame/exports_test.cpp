@@ -14,10 +14,6 @@ namespace {
 
 // Declared in include/nerla.h, not in the library yet.
 const std::set<std::string> kNotBuiltYet = {
-    // User-renderer streams, custom renderers
-    "Nerla_StreamCreateUserRenderer",
-    "Nerla_SetCustomVRendData",
-    "Nerla_SetCustomVRendData2",
     // DVD
     "Nerla_StreamCreateDVD",
     "Nerla_DVDChannelMenu",

@@ -51,9 +51,30 @@ TEST(RendererSelection, FlagWordFirstThenConfiguration) {
         {0, -1, RendererChoice::Vmr7Windowed},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chooseRenderer(c.flags, c.configured), c.expected)
+        EXPECT_EQ(chooseRenderer(c.flags, c.configured, std::nullopt), c.expected)
             << std::hex << c.flags << " with " << std::dec << c.configured;
     }
+}
+
+TEST(RendererSelection, CustomRendererDataWinsOverEverything) {
+    const NerlaCustomRendererCallbacks record{};  // even with no callback in it
+    const auto custom = nerla::customRendererData(&record, nullptr);
+    ASSERT_TRUE(custom);
+    const struct {
+        uint32_t flags;
+        int32_t configured;
+    } cases[] = {
+        {0, 1},          {0, 6},           {0, 7},           {0x80123456u, 4},
+        {0x1E76543u, 2}, {0x94000000u, 4}, {0x60000000u, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseRenderer(c.flags, c.configured, custom), RendererChoice::Custom)
+            << std::hex << c.flags << " with " << std::dec << c.configured;
+    }
+    // A null record is no data: the usual choice.
+    EXPECT_FALSE(nerla::customRendererData(nullptr, nullptr));
+    EXPECT_EQ(chooseRenderer(0, 6, nerla::customRendererData(nullptr, nullptr)),
+              RendererChoice::Null);
 }
 
 TEST(OverlayPicture, SourceRectangleWithColourKeyTransparent) {

@@ -1,5 +1,6 @@
 #include "video/renderer/renderer_factory.h"
 
+#include "video/renderer/custom_video_renderer.h"
 #include "video/renderer/evr_renderer.h"
 #include "video/renderer/null_video_renderer.h"
 #include "video/renderer/vmr7_renderer.h"
@@ -8,8 +9,14 @@
 
 namespace nerla {
 
-std::unique_ptr<IVideoRenderer2> makeRenderer(RendererChoice choice, uint32_t flags) {
+std::unique_ptr<IVideoRenderer2> makeRenderer(RendererChoice choice, uint32_t flags,
+                                              const std::optional<CustomRendererData>& custom) {
     switch (choice) {
+        case RendererChoice::Custom:
+            if (!custom) {
+                return nullptr;
+            }
+            return std::make_unique<ICustomVideoRenderer>(*custom);
         case RendererChoice::Stereoscopic:
             return std::make_unique<IVMR9Renderer3D>(flags);
         case RendererChoice::Vmr7Windowed:

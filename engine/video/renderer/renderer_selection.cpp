@@ -4,9 +4,11 @@
 
 namespace nerla {
 
-RendererChoice chooseRenderer(uint32_t flags, int32_t configured) {
-    // Custom renderer data would come first; there is no custom renderer
-    // object yet, so a channel is chosen for as if it had none.
+RendererChoice chooseRenderer(uint32_t flags, int32_t configured,
+                              const std::optional<CustomRendererData>& custom) {
+    if (custom) {
+        return RendererChoice::Custom;
+    }
     if (sourceLayout(flags) != SourceLayout::None || detectsLayout(flags)) {
         // With the 3D Vision pattern the NVIDIA renderer object would be
         // chosen; until it exists the stereoscopic one takes its place.

@@ -1,12 +1,17 @@
 // Which video renderer object a new channel gets, from its stream-creation
-// flag word and the library's renderer configuration value.
+// flag word, its custom renderer data and the library's renderer
+// configuration value.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "frame/custom_renderer_data.h"
 
 namespace nerla {
 
 enum class RendererChoice {
+    Custom,  // the host's frame callbacks
     Stereoscopic,
     Vmr7Windowed,
     Vmr9Windowed,
@@ -17,8 +22,9 @@ enum class RendererChoice {
     GraphOwn,  // none in advance: the graph's own sink is adopted after rendering
 };
 
-// First match wins: a stereoscopic layout (or layout detection), then the
-// configuration value (1..7; anything else counts as 1).
-RendererChoice chooseRenderer(uint32_t flags, int32_t configured);
+// First match wins: custom renderer data, a stereoscopic layout (or layout
+// detection), then the configuration value (1..7; anything else counts as 1).
+RendererChoice chooseRenderer(uint32_t flags, int32_t configured,
+                              const std::optional<CustomRendererData>& custom);
 
 }  // namespace nerla

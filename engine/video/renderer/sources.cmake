@@ -1,6 +1,7 @@
 target_sources(nerla_video PRIVATE
   video/renderer/basic_video_renderer.cpp
   video/renderer/color_balance_controls.cpp
+  video/renderer/custom_video_renderer.cpp
   video/renderer/evr_renderer.cpp
   video/renderer/extra_window_list.cpp
   video/renderer/frame_grab.cpp
@@ -8,6 +9,8 @@ target_sources(nerla_video PRIVATE
   video/renderer/null_video_renderer.cpp
   video/renderer/null_video_sink.cpp
   video/renderer/overlay_picture.cpp
+  video/renderer/own_video_renderer.cpp
+  video/renderer/own_video_sink.cpp
   video/renderer/pad_video_info.cpp
   video/renderer/renderer_branch.cpp
   video/renderer/renderer_factory.cpp
