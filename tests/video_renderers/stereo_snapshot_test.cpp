@@ -116,7 +116,7 @@ TEST_F(StereoSnapshot, PresentedPictureFollowsTheViewsFormulas) {
 
 Colour pixel(const NerlaBitmap& bitmap, int x, int y) {
     const uint8_t* at = bitmap.pixels + static_cast<size_t>(y) * bitmap.stride + x * 4;
-    return {double{at[2]}, double{at[1]}, double{at[0]}};
+    return {static_cast<double>(at[2]), static_cast<double>(at[1]), static_cast<double>(at[0])};
 }
 
 TEST_F(StereoSnapshot, FurtherOutputsFollowTheirFormulas) {
