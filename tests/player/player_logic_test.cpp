@@ -410,8 +410,7 @@ void PlayerLogicTest::menusShowTheirOwnCaptions() {
         QCOMPARE(menu->actions().at(13)->text(), QStringLiteral("Column Interleaved Mode"));
         QCOMPARE(menu->actions().at(14)->text(), QStringLiteral("Checkerboard Mode"));
         QCOMPARE(menu->actions().at(15)->text(), QStringLiteral("Amber/Blue Dubois Anaglyph"));
-        QCOMPARE(menu->actions().at(16)->text(),
-                 QStringLiteral("Green/Magenta Dubois Anaglyph"));
+        QCOMPARE(menu->actions().at(16)->text(), QStringLiteral("Green/Magenta Dubois Anaglyph"));
     }
     QCOMPARE(menus.main.actions().at(0)->text(), QStringLiteral("Original"));
     QCOMPARE(menus.context.actions().at(0)->text(), QStringLiteral("Normal"));

@@ -4,8 +4,8 @@
 // before a target, the eye factor changed while playing, and the host window
 // destroyed under a playing channel.
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "present_fixture.h"
 // After the engine's headers: X11 defines None.
@@ -226,26 +226,33 @@ TEST_F(WindowTest, InterleavedOutputsFollowTheWindowsScreenPosition) {
     CAllocator* presenter = renderer->presenter();
     const Window device = presenter->deviceWindow();
     ASSERT_EQ(renderer->BindWindow(host.id(), nullptr), 0);
+    ASSERT_TRUE(playFrames(*presenter, 5));
     for (int mode : {NERLA_VIEW_COLUMN_INTERLEAVED, NERLA_VIEW_CHECKERBOARD}) {
         ASSERT_EQ(renderer->SetViewValue(mode), 1);
         for (const auto& [left, top] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 3}}) {
             host.move(left, top);
             ASSERT_TRUE(playFrames(*presenter, 2));
             // Left eye (red) on even screen columns or cells, right (blue) on odd.
+            std::string seen;
             const auto matches = [&, left = left, top = top] {
+                seen.clear();
+                bool all = true;
                 for (int y = 120; y < 122; ++y) {
                     for (int x = 160; x < 162; ++x) {
-                        const int cell = (left + x) + (mode == NERLA_VIEW_CHECKERBOARD ? top + y : 0);
-                        const std::optional<Pixel> seen = host.pixel(device, x, y);
-                        if (!seen || !(cell % 2 ? blue(*seen) : red(*seen))) {
-                            return false;
+                        const int cell =
+                            (left + x) + (mode == NERLA_VIEW_CHECKERBOARD ? top + y : 0);
+                        const std::optional<Pixel> p = host.pixel(device, x, y);
+                        if (p) {
+                            seen += " (" + std::to_string(p->r) + "," + std::to_string(p->g) + "," +
+                                    std::to_string(p->b) + ")";
                         }
+                        all = all && p && (cell % 2 ? blue(*p) : red(*p));
                     }
                 }
-                return true;
+                return all;
             };
             EXPECT_TRUE(playback::pumpUntil(matches, std::chrono::seconds(10)))
-                << "mode " << mode << " at " << left << "," << top;
+                << "mode " << mode << " at " << left << "," << top << ":" << seen;
         }
     }
 }

@@ -120,8 +120,8 @@ bool DeviceWindow::screenPosition(int& x, int& y) {
     }
     Display* display = connection_.display();
     Window child = 0;
-    const bool known = XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0,
-                                             &x, &y, &child) != 0;
+    const bool known = XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x,
+                                             &y, &child) != 0;
     checkErrors();
     return known && !destroyed_;
 }
