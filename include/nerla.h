@@ -233,7 +233,7 @@ typedef struct NerlaBitmap {
 #define NERLA_VIEW_BLUE_YELLOW 1
 #define NERLA_VIEW_RED_CYAN 2
 #define NERLA_VIEW_GREEN_MAGENTA 3
-#define NERLA_VIEW_LEFT 4  /* no glasses, left view */
+#define NERLA_VIEW_LEFT 4 /* no glasses, left view */
 #define NERLA_VIEW_RIGHT 5 /* no glasses, right view */
 #define NERLA_VIEW_SIDE_BY_SIDE 6
 #define NERLA_VIEW_TOP_BOTTOM 7
