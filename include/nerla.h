@@ -214,7 +214,7 @@ typedef struct NerlaBitmap {
  * - VIEW: a NERLA_VIEW_* value, stereoscopic channels only (flags with a
  *   layout, or Nerla_ChannelSetAttribute answers 0 and nothing changes). A
  *   value that is none of them answers 0 with NERLA_ERROR_ILLPARAM. Read
- *   back, it answers the view mode (0..12) now in force; the swap and the
+ *   back, it answers the view mode (0..16) now in force; the swap and the
  *   eye factor are not readable. Channels without a stereoscopic renderer
  *   read NERLA_VIEW_ORIGINAL.
  * A slide moves an attribute by whole units (a rate slide in steps of 1.0). */
@@ -225,7 +225,7 @@ typedef struct NerlaBitmap {
 #define NERLA_ATTRIB_VIEW 5
 
 /* Values of NERLA_ATTRIB_VIEW. Each changes only its own part of the view:
- * a view mode (0..12), the eye swap (on, off), or the eye separation factor
+ * a view mode (0..16), the eye swap (on, off), or the eye separation factor
  * sent as factor * NERLA_VIEW_EYE_FACTOR_SCALE, taken as a factor from
  * NERLA_VIEW_EYE_FACTOR_BASE up (so 0.9 and more) and clamped to 1.5.
  * A new channel starts in NERLA_VIEW_ORIGINAL, eyes not swapped, factor 1. */
@@ -243,6 +243,14 @@ typedef struct NerlaBitmap {
 #define NERLA_VIEW_DUBOIS 11
 #define NERLA_VIEW_INTERLACED 12
 #define NERLA_VIEW_MODE_COUNT 13
+/* Further outputs, from 13 up: the interleaved ones alternate the views by
+ * the pixel's column (or column and row) on the screen, so they hold when
+ * the window moves. */
+#define NERLA_VIEW_COLUMN_INTERLEAVED 13 /* passive displays */
+#define NERLA_VIEW_CHECKERBOARD 14       /* DLP displays */
+#define NERLA_VIEW_AMBER_BLUE_DUBOIS 15
+#define NERLA_VIEW_GREEN_MAGENTA_DUBOIS 16
+#define NERLA_VIEW_MODE_END 17 /* modes are 0 to NERLA_VIEW_MODE_END - 1 */
 #define NERLA_VIEW_SWAP_ON 666
 #define NERLA_VIEW_SWAP_OFF 667
 #define NERLA_VIEW_EYE_FACTOR_BASE 9000

@@ -253,6 +253,7 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
     }
     into.sampling.locate(built.program.get());
     into.stripes = glGetUniformLocation(built.program.get(), "stripes");
+    into.screenOrigin = glGetUniformLocation(built.program.get(), kScreenOriginUniform);
     into.eyeFactor = glGetUniformLocation(built.program.get(), kEyeFactorSetting);
     into.kind = kind;
     into.mix = mix;
@@ -263,6 +264,11 @@ std::optional<std::string> CPlaneScene::compileLocked(SamplingKind kind, ViewPro
     GST_DEBUG("view mode %d, layout %d, swap %d, eye factor %f, planes %d, folded %d", mode,
               layout_, view_.swap, view_.eyeFactor, static_cast<int>(kind), mix.has_value());
     return std::nullopt;
+}
+
+void CPlaneScene::SetScreenOrigin(int column, int bottomRow) {
+    screenColumn_.store(column);
+    screenBottomRow_.store(bottomRow);
 }
 
 void CPlaneScene::setExtentLocked(float u, float v) {
@@ -405,6 +411,10 @@ void CPlaneScene::drawViewLocked(const FramePlanes& frame, const std::array<floa
     }
     if (view.stripes >= 0) {
         glUniform1f(view.stripes, static_cast<float>(viewportHeight) / 2.0f);
+    }
+    if (view.screenOrigin >= 0) {
+        glUniform2f(view.screenOrigin, static_cast<float>(screenColumn_.load()),
+                    static_cast<float>(screenBottomRow_.load()));
     }
     glEnableVertexAttribArray(kPositionLocation);
     glEnableVertexAttribArray(kTexcoordLocation);

@@ -69,6 +69,9 @@ class CPlaneScene {
     // From the stream-creation flags; no pattern means side by side.
     void SetSourceLayout(SourceLayout layout);
     void SetColorControls(const ColorControls& controls);
+    // The screen column of the target's left edge and the screen row of its
+    // bottom row (its top's row + height - 1), for the interleaved outputs.
+    void SetScreenOrigin(int column, int bottomRow);
 
     // How frames of this format and size are best uploaded for the current
     // view: paired when the view reads both eyes at the same place in each
@@ -104,6 +107,7 @@ class CPlaneScene {
         GlProgram program;
         FrameSamplingUniforms sampling;
         GLint stripes = -1;
+        GLint screenOrigin = -1;
         GLint eyeFactor = -1;
         SamplingKind kind = SamplingKind::SemiPlanar;
         // Eye pairs of a view whose colour is affine in its eyes: the
@@ -178,6 +182,8 @@ class CPlaneScene {
     bool viewFailed_ = false;
     GpuObjects gpu_;
     std::atomic<uint64_t> programBuilds_{0};
+    std::atomic<int> screenColumn_{0};
+    std::atomic<int> screenBottomRow_{0};
     std::optional<bool> cpuFold_;
     CpuFold cpuFolder_;
     std::vector<uint8_t> folded_;  // the picture CpuFold draws

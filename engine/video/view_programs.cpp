@@ -70,6 +70,23 @@ namespace {
     "        (-l.r * 15.0 - l.g * 21.0 - l.b * 5.0 - r.r * 72.0 - r.g * 113.0 + r.b * 1226.0) / 1000.0,\n" \
     "        1.0);\n"
 
+// Least-squares anaglyph matrices published by Eric Dubois for amber/blue
+// (ColorCode 3-D style) and green/magenta glasses ("A projection method to
+// generate anaglyph stereo images", ICASSP 2001, and his anaglyph page's
+// tables for those glasses); l is the amber and the green eye.
+#define AMBER_BLUE_DUBOIS \
+    "    color = vec4(\n" \
+    "        (l.r * 1062.0 - l.g * 205.0 + l.b * 299.0 - r.r * 16.0 - r.g * 123.0 - r.b * 17.0) / 1000.0,\n" \
+    "        (-l.r * 26.0 + l.g * 908.0 + l.b * 68.0 + r.r * 6.0 + r.g * 62.0 - r.b * 17.0) / 1000.0,\n" \
+    "        (-l.r * 38.0 - l.g * 173.0 + l.b * 22.0 + r.r * 94.0 + r.g * 185.0 + r.b * 911.0) / 1000.0,\n" \
+    "        1.0);\n"
+#define GREEN_MAGENTA_DUBOIS \
+    "    color = vec4(\n" \
+    "        (-l.r * 62.0 - l.g * 158.0 - l.b * 39.0 + r.r * 529.0 + r.g * 705.0 + r.b * 24.0) / 1000.0,\n" \
+    "        (l.r * 284.0 + l.g * 668.0 + l.b * 143.0 - r.r * 16.0 - r.g * 15.0 - r.b * 65.0) / 1000.0,\n" \
+    "        (-l.r * 15.0 - l.g * 27.0 + l.b * 21.0 + r.r * 9.0 + r.g * 75.0 + r.b * 937.0) / 1000.0,\n" \
+    "        1.0);\n"
+
 #define ANAGLYPH(views, mix) HEAD views mix TAIL
 #define ONE_VIEW(view) HEAD "    color = " view ";\n" TAIL
 // Two views shown in turn, each pixel read once: `later` (the right half,
@@ -90,6 +107,16 @@ namespace {
 #define INTERLACED(read, firstAt, secondAt, parts) \
     "uniform float stripes;\n\n" HEAD \
     IN_TURN("fract(stripes * tex.y) < 0.5", read, firstAt, secondAt, parts) TAIL
+// Every other screen column, or every other cell of a checkerboard, shows
+// the view at secondAt: odd screen columns (or cells whose column and row
+// sum to an odd number), with the row counted down the screen.
+#define SCREEN_CELL "    vec2 cell = vec2(screenOrigin.x + floor(gl_FragCoord.x), screenOrigin.y - floor(gl_FragCoord.y));\n"
+#define COLUMNS(read, firstAt, secondAt, parts) \
+    "uniform vec2 screenOrigin;\n\n" HEAD SCREEN_CELL \
+    IN_TURN("mod(cell.x, 2.0) >= 1.0", read, firstAt, secondAt, parts) TAIL
+#define CHECKERBOARD(read, firstAt, secondAt, parts) \
+    "uniform vec2 screenOrigin;\n\n" HEAD SCREEN_CELL \
+    IN_TURN("mod(cell.x + cell.y, 2.0) >= 1.0", read, firstAt, secondAt, parts) TAIL
 // The parts as read's bounds: P's first and S's later, or the other way round.
 #define IN_ORDER ", later ? 0.5 : 0.0, later ? 1.0 : 0.5"
 #define SWAPPED ", later ? 0.0 : 0.5, later ? 0.5 : 1.0"
@@ -192,6 +219,48 @@ constexpr std::array<const char*, kViewModeCount - 1> kSingleViewSwapped = {
     ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), DUBOIS),
 };
 
+constexpr std::array<std::array<const char*, kFurtherModeCount>, kLayoutCount> kFurtherClear = {{
+    {
+        COLUMNS("frameInColumns", SBS_P_AT("tex"), SBS_S0_AT("tex"), IN_ORDER),
+        CHECKERBOARD("frameInColumns", SBS_P_AT("tex"), SBS_S0_AT("tex"), IN_ORDER),
+        ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), AMBER_BLUE_DUBOIS),
+        ANAGLYPH(VIEWS(SBS_P("tex"), SBS_S("tex")), GREEN_MAGENTA_DUBOIS),
+    },
+    {
+        COLUMNS("frameInRows", TB_P_AT("tex"), TB_S0_AT("tex"), IN_ORDER),
+        CHECKERBOARD("frameInRows", TB_P_AT("tex"), TB_S0_AT("tex"), IN_ORDER),
+        ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), AMBER_BLUE_DUBOIS),
+        ANAGLYPH(VIEWS(TB_P("tex"), TB_S("tex")), GREEN_MAGENTA_DUBOIS),
+    },
+    {
+        COLUMNS("frame", "tex", MONO_S0_AT("tex"), ""),
+        CHECKERBOARD("frame", "tex", MONO_S0_AT("tex"), ""),
+        ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), AMBER_BLUE_DUBOIS),
+        ANAGLYPH(VIEWS(MONO_P("tex"), MONO_S("tex")), GREEN_MAGENTA_DUBOIS),
+    },
+}};
+
+constexpr std::array<std::array<const char*, kFurtherModeCount>, kLayoutCount> kFurtherSet = {{
+    {
+        COLUMNS("frameInColumns", SBS_S0_AT("tex"), SBS_P_AT("tex"), SWAPPED),
+        CHECKERBOARD("frameInColumns", SBS_S0_AT("tex"), SBS_P_AT("tex"), SWAPPED),
+        ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), AMBER_BLUE_DUBOIS),
+        ANAGLYPH(VIEWS(SBS_S("tex"), SBS_P("tex")), GREEN_MAGENTA_DUBOIS),
+    },
+    {
+        COLUMNS("frameInRows", TB_S0_AT("tex"), TB_P_AT("tex"), SWAPPED),
+        CHECKERBOARD("frameInRows", TB_S0_AT("tex"), TB_P_AT("tex"), SWAPPED),
+        ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), AMBER_BLUE_DUBOIS),
+        ANAGLYPH(VIEWS(TB_S("tex"), TB_P("tex")), GREEN_MAGENTA_DUBOIS),
+    },
+    {
+        COLUMNS("frame", MONO_S0_AT("tex"), "tex", ""),
+        CHECKERBOARD("frame", MONO_S0_AT("tex"), "tex", ""),
+        ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), AMBER_BLUE_DUBOIS),
+        ANAGLYPH(VIEWS(MONO_S("tex"), MONO_P("tex")), GREEN_MAGENTA_DUBOIS),
+    },
+}};
+
 constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
     INTERLACED("frameInColumns", SBS_S0_AT("tex"), SBS_P_AT("tex"), SWAPPED),
     INTERLACED("frameInRows", TB_S0_AT("tex"), TB_P_AT("tex"), SWAPPED),
@@ -225,6 +294,11 @@ constexpr std::array<const char*, kLayoutCount> kInterlacedSwapped = {
 #undef HALF_COLOUR
 #undef OPTIMISED
 #undef DUBOIS
+#undef AMBER_BLUE_DUBOIS
+#undef GREEN_MAGENTA_DUBOIS
+#undef SCREEN_CELL
+#undef COLUMNS
+#undef CHECKERBOARD
 #undef ANAGLYPH
 #undef ONE_VIEW
 #undef BESIDE
@@ -243,6 +317,8 @@ constexpr ViewProgramTable kStored = {
     {kSideBySide, kTopBottom, kSingleView},
     {kSideBySideSwapped, kTopBottomSwapped, kSingleViewSwapped},
     kInterlacedSwapped,
+    kFurtherClear,
+    kFurtherSet,
 };
 
 constexpr std::string_view kQuadVertex = R"(#version 300 es
@@ -265,10 +341,14 @@ void main() {
 }  // namespace
 
 const char* ViewProgramTable::text(bool swap, int layout, int mode) const {
-    if (layout < 1 || layout > kLayoutCount || mode < 0 || mode >= kViewModeCount) {
+    if (layout < 1 || layout > kLayoutCount || mode < 0 || mode >= NERLA_VIEW_MODE_END) {
         return nullptr;
     }
     const size_t row = static_cast<size_t>(layout - 1);
+    if (mode >= kViewModeCount) {
+        const size_t further = static_cast<size_t>(mode - kViewModeCount);
+        return swap ? furtherSet[row][further] : furtherClear[row][further];
+    }
     if (!swap) {
         return swapClear[row][static_cast<size_t>(mode)];
     }
@@ -291,6 +371,8 @@ bool usesEyeFactor(int mode) {
         case NERLA_VIEW_HALF_COLOUR:
         case NERLA_VIEW_OPTIMISED:
         case NERLA_VIEW_DUBOIS:
+        case NERLA_VIEW_AMBER_BLUE_DUBOIS:
+        case NERLA_VIEW_GREEN_MAGENTA_DUBOIS:
             return true;
         default:
             return false;

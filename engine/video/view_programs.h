@@ -14,6 +14,9 @@ inline constexpr std::string_view kEyeFactorPlaceholder = "_The_Value_Of_A_Is_Se
 inline constexpr int kViewModeCount = NERLA_VIEW_MODE_COUNT;
 inline constexpr int kInterlacedMode = NERLA_VIEW_INTERLACED;
 inline constexpr int kLayoutCount = 3;
+// The outputs after the first thirteen: column-interleaved, checkerboard,
+// amber/blue and green/magenta Dubois.
+inline constexpr int kFurtherModeCount = NERLA_VIEW_MODE_END - NERLA_VIEW_MODE_COUNT;
 
 // Each text is the fragment stage after the frame sampling functions: it
 // reads `in vec2 tex`, writes `out vec4 color` and reads each view it shows
@@ -26,8 +29,11 @@ struct ViewProgramTable {
     std::array<std::array<const char*, kViewModeCount - 1>, kLayoutCount> swapSet;
     // Interlaced with the swap flag set: the rows of the two views exchanged.
     std::array<const char*, kLayoutCount> interlacedSwapped;
+    // Modes from kViewModeCount up, per layout, swap flag clear and set.
+    std::array<std::array<const char*, kFurtherModeCount>, kLayoutCount> furtherClear;
+    std::array<std::array<const char*, kFurtherModeCount>, kLayoutCount> furtherSet;
 
-    // layout 1..3, mode 0..12.
+    // layout 1..3, mode 0..NERLA_VIEW_MODE_END - 1.
     const char* text(bool swap, int layout, int mode) const;
 };
 
@@ -43,6 +49,11 @@ bool usesEyeFactor(int mode);
 inline constexpr const char* kEyeFactorUniform = "eyeFactor";
 inline constexpr std::string_view kEyeFactorDeclaration = "flat in float eyeFactor;\n";
 inline constexpr const char* kEyeFactorSetting = "eyeFactorSetting";
+
+// The interleaved outputs read the screen position of the target's
+// bottom-left pixel (its column, and its row counted downwards) from this
+// uniform vec2, so each eye keeps its screen columns and cells.
+inline constexpr const char* kScreenOriginUniform = "screenOrigin";
 
 // A copy of `text` with the first placeholder replaced by a space and the
 // eye factor's uniform.

@@ -14,7 +14,7 @@ ViewValue::Part ViewValue::apply(int value) {
         swap = value == NERLA_VIEW_SWAP_ON;
         return Part::Swap;
     }
-    if (value >= 0 && value < NERLA_VIEW_MODE_COUNT) {
+    if (value >= 0 && value < NERLA_VIEW_MODE_END) {
         mode = value;
         return Part::Mode;
     }

@@ -17,7 +17,7 @@ struct ViewValue {
     bool swap = false;
     float eyeFactor = 1.0f;
 
-    // A mode 0..12, NERLA_VIEW_SWAP_ON/OFF, or an eye factor from
+    // A mode 0..16, NERLA_VIEW_SWAP_ON/OFF, or an eye factor from
     // NERLA_VIEW_EYE_FACTOR_BASE up (value / scale, clamped); Ignored for any
     // other value, which changes nothing.
     Part apply(int value);

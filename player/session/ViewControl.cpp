@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void TViewControl::SelectMode(int mode) {
-    if (mode < 0 || mode >= NERLA_VIEW_MODE_COUNT) {
+    if (mode < 0 || mode >= NERLA_VIEW_MODE_END) {
         return;
     }
     emit viewValue(mode);

@@ -25,6 +25,10 @@ constexpr ModeItem kModeItems[TViewModeMenus::kModes] = {
     {"Optimized Anaglyph Mode", "Ctrl+A"},
     {"Dubois Anaglyph Mode", nullptr},
     {"Interlaced Video Mode", nullptr},
+    {"Column Interleaved Mode", nullptr},
+    {"Checkerboard Mode", nullptr},
+    {"Amber/Blue Dubois Anaglyph", nullptr},
+    {"Green/Magenta Dubois Anaglyph", nullptr},
 };
 
 }  // namespace
@@ -81,10 +85,13 @@ QString TViewModeMenus::modeCaption(int tag) {
 
 void TViewModeMenus::addCommonItems(QMenu* menu, QAction* first, QAction* last) {
     menu->addAction(first);
-    for (int tag = 1; tag < kModes - 1; ++tag) {
+    for (int tag = 1; tag < NERLA_VIEW_INTERLACED; ++tag) {
         menu->addAction(modes_[tag]);
     }
     menu->addAction(last);
+    for (int tag = NERLA_VIEW_INTERLACED + 1; tag < kModes; ++tag) {
+        menu->addAction(modes_[tag]);
+    }
     menu->addSeparator();
     menu->addAction(swap_);
     menu->addSeparator();
@@ -95,11 +102,11 @@ void TViewModeMenus::addCommonItems(QMenu* menu, QAction* first, QAction* last) 
 }
 
 void TViewModeMenus::fillMainMenu(QMenu* viewMode) {
-    addCommonItems(viewMode, modes_[0], modes_[kModes - 1]);
+    addCommonItems(viewMode, modes_[0], modes_[NERLA_VIEW_INTERLACED]);
 }
 
 void TViewModeMenus::fillContextMenu(QMenu* viewMode) {
-    addCommonItems(viewMode, normal_, modes_[kModes - 1]);
+    addCommonItems(viewMode, normal_, modes_[NERLA_VIEW_INTERLACED]);
 }
 
 void TViewModeMenus::fillButtonMenu(QMenu* popup) {

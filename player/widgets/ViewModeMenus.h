@@ -1,4 +1,5 @@
-// The view-mode menus: thirteen mode items, "Swap Left<->Right",
+// The view-mode menus: seventeen mode items (the interleaved outputs and two
+// more Dubois anaglyphs after the first thirteen), "Swap Left<->Right",
 // "NVidia 3D Vision" and the eye separation, each shown in the Options menu's
 // "View Mode", in the video area's context menu and in the 3D button's menu.
 // One action per command is shared by every menu that shows it; only the
@@ -19,7 +20,7 @@ class QMenu;
 class TViewModeMenus : public QObject {
     Q_OBJECT
   public:
-    static constexpr int kModes = NERLA_VIEW_MODE_COUNT;
+    static constexpr int kModes = NERLA_VIEW_MODE_END;
 
     explicit TViewModeMenus(TViewControl& control, QObject* parent = nullptr);
     ~TViewModeMenus() override;

@@ -184,9 +184,10 @@ void PlayerLogicTest::volumeAndDuboisSurviveARun() {
         settings.SaveSettings(prefs);
         settings.SaveMainSettings(40, menus.control.state().mode);
     }
-    for (int tag : {11, 12}) {
-        if (tag == 12) {
-            TSettings(path).SaveMainSettings(40, 12);
+    // The later outputs are saved and restored like the first thirteen.
+    for (int tag : {11, 12, 13, 14, 15, 16}) {
+        if (tag != 11) {
+            TSettings(path).SaveMainSettings(40, tag);
         }
         Menus menus;
         MainTarget target(menus.control);
@@ -367,39 +368,58 @@ void PlayerLogicTest::viewModeChecksInAllThreeMenus() {
     Menus menus;
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{0}, {0}, {0}}));
     QSignalSpy sent(&menus.control, &TViewControl::viewValue);
-    // Any of the 39 items: "Interlaced Mode" of the 3D button's menu, then
-    // "Red/Cyan Glasses" of the context menu.
+    // Any of the 51 items: "Interlaced Mode" of the 3D button's menu, a later
+    // output in each menu, then "Red/Cyan Glasses" of the context menu.
     menus.button.actions().at(12)->trigger();
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{12}, {12}, {12}}));
+    menus.button.actions().at(14)->trigger();
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{14}, {14}, {14}}));
+    menus.context.actions().at(16)->trigger();
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{16}, {16}, {16}}));
+    menus.main.actions().at(13)->trigger();
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{13}, {13}, {13}}));
     menus.context.actions().at(2)->trigger();
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{2}, {2}, {2}}));
     // Clicking the checked item keeps it checked.
     menus.main.actions().at(2)->trigger();
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{2}, {2}, {2}}));
-    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.size(), 6);
     QCOMPARE(sent.at(0).at(0).toFloat(), 12.0f);
-    QCOMPARE(sent.at(1).at(0).toFloat(), 2.0f);
+    QCOMPARE(sent.at(1).at(0).toFloat(), 14.0f);
+    QCOMPARE(sent.at(2).at(0).toFloat(), 16.0f);
+    QCOMPARE(sent.at(3).at(0).toFloat(), 13.0f);
+    QCOMPARE(sent.at(4).at(0).toFloat(), 2.0f);
+    // Tags past the last item change nothing.
+    menus.control.SelectMode(TViewModeMenus::kModes);
+    QCOMPARE(sent.size(), 6);
+    QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{2}, {2}, {2}}));
 }
 
 void PlayerLogicTest::menusShowTheirOwnCaptions() {
     Menus menus;
     for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
-        for (int tag = 1; tag < 12; ++tag) {
-            QCOMPARE(menu->actions().at(tag)->text(), TViewModeMenus::modeCaption(tag));
+        for (int tag = 1; tag < TViewModeMenus::kModes; ++tag) {
+            if (tag != 12) {
+                QCOMPARE(menu->actions().at(tag)->text(), TViewModeMenus::modeCaption(tag));
+            }
         }
-        QVERIFY(menu->actions().at(13)->isSeparator());
-        QCOMPARE(menu->actions().at(14)->text(), QStringLiteral("Swap Left<->Right"));
-        QVERIFY(menu->actions().at(15)->isSeparator());
-        QCOMPARE(menu->actions().at(16)->text(), QStringLiteral("NVidia 3D Vision"));
+        QVERIFY(menu->actions().at(17)->isSeparator());
+        QCOMPARE(menu->actions().at(18)->text(), QStringLiteral("Swap Left<->Right"));
+        QVERIFY(menu->actions().at(19)->isSeparator());
+        QCOMPARE(menu->actions().at(20)->text(), QStringLiteral("NVidia 3D Vision"));
+        QCOMPARE(menu->actions().at(13)->text(), QStringLiteral("Column Interleaved Mode"));
+        QCOMPARE(menu->actions().at(14)->text(), QStringLiteral("Checkerboard Mode"));
+        QCOMPARE(menu->actions().at(15)->text(), QStringLiteral("Amber/Blue Dubois Anaglyph"));
+        QCOMPARE(menu->actions().at(16)->text(), QStringLiteral("Green/Magenta Dubois Anaglyph"));
     }
     QCOMPARE(menus.main.actions().at(0)->text(), QStringLiteral("Original"));
     QCOMPARE(menus.context.actions().at(0)->text(), QStringLiteral("Normal"));
     QCOMPARE(menus.button.actions().at(12)->text(), QStringLiteral("Interlaced Mode"));
     QCOMPARE(menus.main.actions().at(12)->text(), QStringLiteral("Interlaced Video Mode"));
-    QCOMPARE(menus.main.actions().at(18)->text(), QStringLiteral("Increase Eye Separation"));
-    QCOMPARE(menus.main.actions().at(19)->text(), QStringLiteral("Decrease Eye Separation"));
+    QCOMPARE(menus.main.actions().at(22)->text(), QStringLiteral("Increase Eye Separation"));
+    QCOMPARE(menus.main.actions().at(23)->text(), QStringLiteral("Decrease Eye Separation"));
     QCOMPARE(menus.main.actions().at(4)->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
-    QCOMPARE(menus.main.actions().at(14)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(menus.main.actions().at(18)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     // Ctrl+D belongs to "Open 2D file...".
     QVERIFY(menus.main.actions().at(11)->shortcut().isEmpty());
 }
@@ -407,12 +427,12 @@ void PlayerLogicTest::menusShowTheirOwnCaptions() {
 void PlayerLogicTest::swapCheckedSendsSwapOn() {
     Menus menus;
     QSignalSpy sent(&menus.control, &TViewControl::viewValue);
-    menus.context.actions().at(14)->trigger();
+    menus.context.actions().at(18)->trigger();
     for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
-        QVERIFY(menu->actions().at(14)->isChecked());
+        QVERIFY(menu->actions().at(18)->isChecked());
     }
-    menus.main.actions().at(14)->trigger();
-    QVERIFY(!menus.button.actions().at(14)->isChecked());
+    menus.main.actions().at(18)->trigger();
+    QVERIFY(!menus.button.actions().at(18)->isChecked());
     // Checked means swapped: 666 is the engine's swap, 667 its normal order.
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).at(0).toFloat(), 666.0f);
@@ -420,7 +440,7 @@ void PlayerLogicTest::swapCheckedSendsSwapOn() {
     // The check mark follows the state whoever changes it (a key, D-Bus).
     menus.control.SetSwapped(true);
     for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
-        QVERIFY(menu->actions().at(14)->isChecked());
+        QVERIFY(menu->actions().at(18)->isChecked());
     }
     QVERIFY(menus.control.state().swapped);
 }
@@ -429,14 +449,14 @@ void PlayerLogicTest::nvidiaChoiceAndItsFlag() {
     Menus menus;
     QSignalSpy chosen(&menus.control, &TViewControl::nvidiaChosen);
     menus.control.SelectMode(6);
-    menus.button.actions().at(16)->trigger();
+    menus.button.actions().at(20)->trigger();
     QVERIFY(menus.control.state().nvidia);
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(menus.checkedModes(), (QList<QList<int>>{{6}, {6}, {6}}));
     QCOMPARE(openFlags(kLayout2D, menus.control.state().nvidia),
              0x876543u | 0x1600000u | 0x80000000u);
     // Already chosen: nothing happens.
-    menus.main.actions().at(16)->trigger();
+    menus.main.actions().at(20)->trigger();
     QVERIFY(menus.control.state().nvidia);
     QCOMPARE(chosen.size(), 1);
     // A view mode clears the choice.

@@ -5,6 +5,7 @@
 // destroyed under a playing channel.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "present_fixture.h"
 // After the engine's headers: X11 defines None.
@@ -51,6 +52,10 @@ class HostWindow {
     }
     void resize(int width, int height) {
         XResizeWindow(display_, window_, width, height);
+        XSync(display_, False);
+    }
+    void move(int x, int y) {
+        XMoveWindow(display_, window_, x, y);
         XSync(display_, False);
     }
     // A green window over the top-left corner of the screen, above the host
@@ -208,6 +213,47 @@ TEST_F(WindowTest, ModesReadBackFromTheWindow) {
             std::chrono::seconds(10));
         EXPECT_TRUE(matched) << c.what << ": " << (seen ? seen->r : -1) << ","
                              << (seen ? seen->g : -1) << "," << (seen ? seen->b : -1);
+    }
+}
+
+// The interleaved outputs alternate by screen column (and row): moving the
+// window by one pixel keeps each eye on its own columns and cells.
+TEST_F(WindowTest, InterleavedOutputsFollowTheWindowsScreenPosition) {
+    HostWindow host(320, 240);
+    ASSERT_NE(host.display(), nullptr);
+    nerla::IVMR9Renderer3D* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    CAllocator* presenter = renderer->presenter();
+    const Window device = presenter->deviceWindow();
+    ASSERT_EQ(renderer->BindWindow(host.id(), nullptr), 0);
+    ASSERT_TRUE(playFrames(*presenter, 5));
+    for (int mode : {NERLA_VIEW_COLUMN_INTERLEAVED, NERLA_VIEW_CHECKERBOARD}) {
+        ASSERT_EQ(renderer->SetViewValue(mode), 1);
+        for (const auto& [left, top] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 3}}) {
+            host.move(left, top);
+            ASSERT_TRUE(playFrames(*presenter, 2));
+            // Left eye (red) on even screen columns or cells, right (blue) on odd.
+            std::string seen;
+            const auto matches = [&, left = left, top = top] {
+                seen.clear();
+                bool all = true;
+                for (int y = 120; y < 122; ++y) {
+                    for (int x = 160; x < 162; ++x) {
+                        const int cell =
+                            (left + x) + (mode == NERLA_VIEW_CHECKERBOARD ? top + y : 0);
+                        const std::optional<Pixel> p = host.pixel(device, x, y);
+                        if (p) {
+                            seen += " (" + std::to_string(p->r) + "," + std::to_string(p->g) + "," +
+                                    std::to_string(p->b) + ")";
+                        }
+                        all = all && p && (cell % 2 ? blue(*p) : red(*p));
+                    }
+                }
+                return all;
+            };
+            EXPECT_TRUE(playback::pumpUntil(matches, std::chrono::seconds(10)))
+                << "mode " << mode << " at " << left << "," << top << ":" << seen;
+        }
     }
 }
 

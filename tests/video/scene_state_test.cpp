@@ -102,7 +102,7 @@ TEST_F(SceneTest, ValuesOutsideTheDefinedSetsAreIgnored) {
     select(scene, 5);
     select(scene, NERLA_VIEW_SWAP_ON);
     const std::vector<uint8_t> before = draw(scene, frame, out);
-    for (int value : {-1, INT_MIN, 13, 665, 668, 8999}) {
+    for (int value : {-1, INT_MIN, NERLA_VIEW_MODE_END, 665, 668, 8999}) {
         select(scene, value);
         EXPECT_EQ(scene.viewMode(), 5) << value;
         EXPECT_TRUE(scene.swapped()) << value;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "gl_fixture.h"
 
@@ -39,12 +40,18 @@ struct Case {
     int mode;
     bool swap;
     int eyeValue;
+    // Screen position of the target's top-left pixel, for the interleaved modes.
+    int originX = 0;
+    int originY = 0;
 };
 
 std::string describe(const Case& c) {
     std::ostringstream out;
     out << "layout" << c.layout << "_mode" << c.mode << (c.swap ? "_swapped" : "") << "_A"
         << c.eyeValue;
+    if (c.originX != 0 || c.originY != 0) {
+        out << "_at" << c.originX << "x" << c.originY;
+    }
     return out.str();
 }
 
@@ -82,7 +89,9 @@ class Reference {
             case 8:
             case 9:
             case 10:
-            case 11: {
+            case 11:
+            case 15:
+            case 16: {
                 if (c_.layout == 1 && (c_.mode == 1 || c_.mode == 3)) {
                     const double sx = 0.5 * x * a_ + 0.5;
                     if (std::abs(sx - 1.0) < 1e-4) {
@@ -123,6 +132,16 @@ class Reference {
             case 12: {
                 const bool firstRow = std::fmod(kTargetHeight / 2.0 * y, 1.0) > 0.5;
                 out = firstRow != c_.swap ? first(t) : second(t, 1.0);
+                return true;
+            }
+            case 13:
+            case 14: {
+                // Odd screen columns, or odd checker cells, show the second view.
+                const int screenColumn = c_.originX + column;
+                const int screenRow = c_.originY + row;
+                const int cell = c_.mode == 13 ? screenColumn : screenColumn + screenRow;
+                const bool later = ((cell % 2) + 2) % 2 == 1;
+                out = later != c_.swap ? second(t, 1.0) : first(t);
                 return true;
             }
             default:
@@ -171,6 +190,22 @@ class Reference {
                 return {luma(l), r.g, r.b, 1};
             case 10:
                 return {0.45 * l.g + 1.05 * l.b, r.g, r.b, 1};
+            case 15:  // amber/blue
+                return {1.062 * l.r - 0.205 * l.g + 0.299 * l.b - 0.016 * r.r - 0.123 * r.g -
+                            0.017 * r.b,
+                        -0.026 * l.r + 0.908 * l.g + 0.068 * l.b + 0.006 * r.r + 0.062 * r.g -
+                            0.017 * r.b,
+                        -0.038 * l.r - 0.173 * l.g + 0.022 * l.b + 0.094 * r.r + 0.185 * r.g +
+                            0.911 * r.b,
+                        1};
+            case 16:  // green/magenta
+                return {-0.062 * l.r - 0.158 * l.g - 0.039 * l.b + 0.529 * r.r + 0.705 * r.g +
+                            0.024 * r.b,
+                        0.284 * l.r + 0.668 * l.g + 0.143 * l.b - 0.016 * r.r - 0.015 * r.g -
+                            0.065 * r.b,
+                        -0.015 * l.r - 0.027 * l.g + 0.021 * l.b + 0.009 * r.r + 0.075 * r.g +
+                            0.937 * r.b,
+                        1};
             default:
                 return {
                     0.456 * l.r + 0.5 * l.g + 0.176 * l.b - 0.043 * r.r - 0.088 * r.g - 0.002 * r.b,
@@ -230,6 +265,7 @@ TEST_P(ViewModeTest, MatchesFormulas) {
 
     CPlaneScene scene;
     scene.SetSourceLayout(static_cast<SourceLayout>(c.layout));
+    scene.SetScreenOrigin(c.originX, c.originY + kTargetHeight - 1);
     ASSERT_EQ(scene.Setup(device_, FrameFormat::Rgbx), CPlaneScene::Status::Ok);
     select(scene, c.mode);
     select(scene, c.swap ? NERLA_VIEW_SWAP_ON : NERLA_VIEW_SWAP_OFF);
@@ -243,9 +279,19 @@ std::vector<Case> allCases() {
     std::vector<Case> cases;
     for (int eyeValue : {10000, 10300, 9700}) {
         for (int layout = 1; layout <= 3; ++layout) {
-            for (int mode = 0; mode <= 12; ++mode) {
+            for (int mode = 0; mode < NERLA_VIEW_MODE_END; ++mode) {
                 for (bool swap : {false, true}) {
                     cases.push_back({layout, mode, swap, eyeValue});
+                }
+            }
+        }
+    }
+    // The interleaved modes moved by a pixel across, down, and both ways.
+    for (const auto& [x, y] : {std::pair{1, 0}, {0, 1}, {3, 5}}) {
+        for (int layout = 1; layout <= 3; ++layout) {
+            for (int mode : {NERLA_VIEW_COLUMN_INTERLEAVED, NERLA_VIEW_CHECKERBOARD}) {
+                for (bool swap : {false, true}) {
+                    cases.push_back({layout, mode, swap, 10000, x, y});
                 }
             }
         }

@@ -25,7 +25,7 @@ TEST(ViewProgramTable, EveryEntryCarriesThePlaceholderOnlyWhereTheFactorApplies)
     const ViewProgramTable& table = storedViewPrograms();
     for (bool swap : {false, true}) {
         for (int layout = 1; layout <= kLayoutCount; ++layout) {
-            for (int mode = 0; mode < kViewModeCount; ++mode) {
+            for (int mode = 0; mode < NERLA_VIEW_MODE_END; ++mode) {
                 const char* text = table.text(swap, layout, mode);
                 ASSERT_NE(text, nullptr) << swap << " " << layout << " " << mode;
                 EXPECT_EQ(occurrences(text, kEyeFactorPlaceholder), usesEyeFactor(mode) ? 1 : 0)
@@ -35,7 +35,8 @@ TEST(ViewProgramTable, EveryEntryCarriesThePlaceholderOnlyWhereTheFactorApplies)
     }
     EXPECT_EQ(table.text(false, 0, 0), nullptr);
     EXPECT_EQ(table.text(false, 4, 0), nullptr);
-    EXPECT_EQ(table.text(true, 1, 13), nullptr);
+    EXPECT_EQ(table.text(true, 1, NERLA_VIEW_MODE_END), nullptr);
+    EXPECT_EQ(table.text(false, 1, NERLA_VIEW_MODE_END), nullptr);
     EXPECT_EQ(table.text(true, 1, -1), nullptr);
 }
 

@@ -114,6 +114,51 @@ TEST_F(StereoSnapshot, PresentedPictureFollowsTheViewsFormulas) {
     EXPECT_EQ(Nerla_ChannelGetAttribute(channel_, NERLA_ATTRIB_VIEW), float{NERLA_VIEW_RED_CYAN});
 }
 
+Colour pixel(const NerlaBitmap& bitmap, int x, int y) {
+    const uint8_t* at = bitmap.pixels + static_cast<size_t>(y) * bitmap.stride + x * 4;
+    return {static_cast<double>(at[2]), static_cast<double>(at[1]), static_cast<double>(at[0])};
+}
+
+TEST_F(StereoSnapshot, FurtherOutputsFollowTheirFormulas) {
+    const Colour left = shown({NERLA_VIEW_LEFT, NERLA_VIEW_SWAP_OFF});
+    const Colour right = shown({NERLA_VIEW_RIGHT});
+    // Dubois' least-squares matrices for amber/blue and green/magenta glasses.
+    const Colour amberBlue{clamp255(1.062 * left.r - 0.205 * left.g + 0.299 * left.b -
+                                    0.016 * right.r - 0.123 * right.g - 0.017 * right.b),
+                           clamp255(-0.026 * left.r + 0.908 * left.g + 0.068 * left.b +
+                                    0.006 * right.r + 0.062 * right.g - 0.017 * right.b),
+                           clamp255(-0.038 * left.r - 0.173 * left.g + 0.022 * left.b +
+                                    0.094 * right.r + 0.185 * right.g + 0.911 * right.b)};
+    expectNear(shown({NERLA_VIEW_AMBER_BLUE_DUBOIS}), amberBlue, "amber/blue Dubois");
+    const Colour greenMagenta{clamp255(-0.062 * left.r - 0.158 * left.g - 0.039 * left.b +
+                                       0.529 * right.r + 0.705 * right.g + 0.024 * right.b),
+                              clamp255(0.284 * left.r + 0.668 * left.g + 0.143 * left.b -
+                                       0.016 * right.r - 0.015 * right.g - 0.065 * right.b),
+                              clamp255(-0.015 * left.r - 0.027 * left.g + 0.021 * left.b +
+                                       0.009 * right.r + 0.075 * right.g + 0.937 * right.b)};
+    expectNear(shown({NERLA_VIEW_GREEN_MAGENTA_DUBOIS}), greenMagenta, "green/magenta Dubois");
+
+    // Without a window the picture's top-left pixel is an even column and
+    // row: the left eye there, the right eye on odd columns (or cells).
+    for (bool swap : {false, true}) {
+        for (int mode : {NERLA_VIEW_COLUMN_INTERLEAVED, NERLA_VIEW_CHECKERBOARD}) {
+            shown({swap ? NERLA_VIEW_SWAP_ON : NERLA_VIEW_SWAP_OFF, mode});
+            BitmapPtr bitmap(Nerla_ChannelGetBitmap(channel_, 0));
+            ASSERT_NE(bitmap, nullptr);
+            for (int y = 538; y < 542; ++y) {
+                for (int x = 958; x < 962; ++x) {
+                    const int cell = mode == NERLA_VIEW_CHECKERBOARD ? x + y : x;
+                    const bool second = (cell % 2 == 1) != swap;
+                    const std::string what = "mode " + std::to_string(mode) + " swap " +
+                                             std::to_string(swap) + " at " + std::to_string(x) +
+                                             "," + std::to_string(y);
+                    expectNear(pixel(*bitmap, x, y), second ? right : left, what.c_str());
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StereoSnapshot, UnknownWindowIdIsRefused) {
     Nerla_ChannelGetState(0);
     ASSERT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_HANDLE);

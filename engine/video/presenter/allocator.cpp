@@ -425,6 +425,20 @@ void CAllocator::draw(const OffscreenTarget* into) {
         scene_.eyePairing(planes_.format(), planes_.width(), planes_.height()) != EyePairing{}) {
         uploadFrame(lastBuffer_.get());
     }
+    // The interleaved outputs alternate by screen column and row, so they
+    // follow where the window is now (a snapshot shows what the window
+    // does); without a window the picture's top-left pixel is the origin.
+    const int mode = scene_.viewMode();
+    int screenX = 0;
+    int screenY = 0;
+    if (mode == NERLA_VIEW_COLUMN_INTERLEAVED || mode == NERLA_VIEW_CHECKERBOARD) {
+        if (!device_.surface || !device_.window ||
+            !device_.window->screenPosition(screenX, screenY)) {
+            screenX = 0;
+            screenY = 0;
+        }
+        scene_.SetScreenOrigin(screenX, screenY + height - 1);
+    }
     // (Xlib's Status macro hides the scene's type name here.)
     auto drawn = scene_.DrawFrame(device_.gl.get(), &planes_);
     for (int tries = 0; tries < 2 && drawn == decltype(drawn)::WrongPlanes && lastBuffer_ &&

@@ -114,6 +114,18 @@ bool DeviceWindow::setTarget(Window target) {
     return !destroyed_;
 }
 
+bool DeviceWindow::screenPosition(int& x, int& y) {
+    if (destroyed_) {
+        return false;
+    }
+    Display* display = connection_.display();
+    Window child = 0;
+    const bool known = XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x,
+                                             &y, &child) != 0;
+    checkErrors();
+    return known && !destroyed_;
+}
+
 void DeviceWindow::resize(int width, int height) {
     if (target_ || destroyed_ || width <= 0 || height <= 0) {
         return;

@@ -35,6 +35,10 @@ class DeviceWindow {
     // Gone under us: destroyed with its target, or refused by the server.
     bool destroyed() const { return destroyed_; }
 
+    // The screen position of the window's top-left pixel, when the server
+    // tells it (the window must be shown somewhere on the screen).
+    bool screenPosition(int& x, int& y);
+
     // Becomes a child of `target` at its client size and is shown; false
     // when the target is not a window.
     bool setTarget(Window target);

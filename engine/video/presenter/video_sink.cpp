@@ -25,7 +25,7 @@ enum { PROP_0, PROP_VIEW_VALUE, PROP_FRAMES };
 // clang-format off
 constexpr char kViewValueBlurb[] =
     "Stereoscopic view value: mode " G_STRINGIFY(NERLA_VIEW_ORIGINAL) ".."
-    G_STRINGIFY(NERLA_VIEW_INTERLACED) ", eye swap on " G_STRINGIFY(NERLA_VIEW_SWAP_ON)
+    G_STRINGIFY(NERLA_VIEW_GREEN_MAGENTA_DUBOIS) ", eye swap on " G_STRINGIFY(NERLA_VIEW_SWAP_ON)
     " or off " G_STRINGIFY(NERLA_VIEW_SWAP_OFF) ", eye factor x "
     G_STRINGIFY(NERLA_VIEW_EYE_FACTOR_SCALE) " from " G_STRINGIFY(NERLA_VIEW_EYE_FACTOR_BASE)
     "; reads the view mode";
