@@ -100,7 +100,9 @@ struct HostStream {
         if (answer == Answer::Short) {
             n = std::min<uint32_t>(n, 1000);
         }
-        std::memcpy(buffer, bytes.data() + at, n);
+        if (n > 0) {
+            std::memcpy(buffer, bytes.data() + at, n);
+        }
         position = at + n;
         return answer == Answer::OverLong ? n + 100 : n;
     }

@@ -89,12 +89,16 @@ constexpr const char* kPaddedSource =
     "videotestsrc pattern=smpte num-buffers=%d ! "
     "video/x-raw,format=I420,width=318,height=240,framerate=25/1";
 
+std::string source(int frames) {
+    const nerla::GCharPtr text(g_strdup_printf(kPaddedSource, frames));
+    return text.get();
+}
+
 std::string paddedFile() {
     static const std::string path = [] {
         char dir[] = "/tmp/nerla-custom-XXXXXX";
         const std::string made = mkdtemp(dir) ? std::string(dir) + "/padded-318.mkv" : "";
-        const std::string description = g_strdup_printf(kPaddedSource, 25) +
-                                        std::string(" ! matroskamux ! filesink location=") + made;
+        const std::string description = source(25) + " ! matroskamux ! filesink location=" + made;
         nerla::GstPtr<GstElement> pipeline(
             GST_ELEMENT(gst_object_ref_sink(gst_parse_launch(description.c_str(), nullptr))));
         gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
@@ -111,8 +115,7 @@ std::string paddedFile() {
 
 // The first frame of the same source, its rows copied one by one.
 std::vector<uint8_t> expectedFirstFrame() {
-    const std::string description = g_strdup_printf(kPaddedSource, 1) +
-                                    std::string(" ! fakesink name=out signal-handoffs=true");
+    const std::string description = source(1) + " ! fakesink name=out signal-handoffs=true";
     nerla::GstPtr<GstElement> pipeline(
         GST_ELEMENT(gst_object_ref_sink(gst_parse_launch(description.c_str(), nullptr))));
     nerla::GstPtr<GstElement> out(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
