@@ -1,13 +1,10 @@
 // The custom video renderer: the host's frame callbacks for new channels.
 #include <memory>
-#include <optional>
-#include <string>
 
+#include "api/channel_open.h"
 #include "api/export_guard.h"
 #include "frame/custom_renderer_data.h"
 #include "frame/library.h"
-#include "frame/text.h"
-#include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
 
@@ -37,31 +34,11 @@ NERLA_API int32_t NERLA_CALL Nerla_SetCustomVRendData2(
 NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateUserRenderer(
     const void* path, int32_t /*reserved*/, const NerlaCustomRendererCallbacks* callbacks,
     void* user, uint32_t flags) {
-    return guarded(0u, [&]() -> NerlaHandle {
-        if (!path) {
-            return 0;  // no error code for a null path, as for files
-        }
-        Library& library = Library::instance();
-        if (!library.initialised()) {
-            nerla::setError(NERLA_ERROR_INIT);
-            return 0;
-        }
-        const std::optional<std::string> text =
-            nerla::readText(path, nerla::encodingFromSignForm(flags));
-        if (!text) {
-            nerla::setError(NERLA_ERROR_FORMAT);
-            return 0;
-        }
-        auto channel =
-            std::make_unique<nerla::IDirectShow>(flags, nerla::customRendererData(callbacks, user));
-        const NerlaWindow window = library.defaultWindow();
-        channel->setTargetWindow(window);
-        if (!channel->OpenFile(*text)) {
-            return 0;
-        }
-        channel->bindVideoWindow(window, nullptr);
-        nerla::setError(NERLA_OK);
-        return nerla::ChannelList::instance().add(std::move(channel));
+    return guarded(0u, [&] {
+        return nerla::openChannel(path, 0, flags, nerla::OpenSource::File, [&] {
+            return std::make_unique<nerla::IDirectShow>(flags,
+                                                        nerla::customRendererData(callbacks, user));
+        });
     });
 }
 

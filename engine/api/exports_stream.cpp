@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "api/channel_open.h"
 #include "api/export_guard.h"
 #include "frame/library.h"
 #include "frame/text.h"
@@ -18,35 +19,6 @@ using nerla::guarded;
 using nerla::IDirectShow;
 
 namespace {
-
-enum class Source { File, Url };
-
-NerlaHandle createStream(const void* path, NerlaWindow win, uint32_t flags, Source source) {
-    if (!path) {
-        return 0;  // no error code for a null path
-    }
-    nerla::Library& library = nerla::Library::instance();
-    if (!library.initialised()) {
-        nerla::setError(NERLA_ERROR_INIT);
-        return 0;
-    }
-    const std::optional<std::string> text =
-        nerla::readText(path, nerla::encodingFromSignForm(flags));
-    if (!text) {
-        nerla::setError(NERLA_ERROR_FORMAT);
-        return 0;
-    }
-    const NerlaWindow window = win ? win : library.defaultWindow();
-    auto channel = std::make_unique<IDirectShow>(flags);
-    channel->setTargetWindow(window);
-    const bool opened = source == Source::File ? channel->OpenFile(*text) : channel->OpenURL(*text);
-    if (!opened) {
-        return 0;
-    }
-    channel->bindVideoWindow(window, nullptr);
-    nerla::setError(NERLA_OK);
-    return nerla::ChannelList::instance().add(std::move(channel));
-}
 
 // The stream is made only once the library is known to be running, on this
 // thread; a channel that does not open destroys it.
@@ -74,12 +46,18 @@ extern "C" {
 
 NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateFile(const void* path, int32_t /*reserved*/,
                                                         NerlaWindow win, uint32_t flags) {
-    return guarded(0u, [&] { return createStream(path, win, flags, Source::File); });
+    return guarded(0u, [&] {
+        return nerla::openChannel(path, win, flags, nerla::OpenSource::File,
+                                  [&] { return std::make_unique<IDirectShow>(flags); });
+    });
 }
 
 NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateURL(const void* url, int32_t /*reserved*/,
                                                        NerlaWindow win, uint32_t flags) {
-    return guarded(0u, [&] { return createStream(url, win, flags, Source::Url); });
+    return guarded(0u, [&] {
+        return nerla::openChannel(url, win, flags, nerla::OpenSource::Url,
+                                  [&] { return std::make_unique<IDirectShow>(flags); });
+    });
 }
 
 NERLA_API NerlaHandle NERLA_CALL Nerla_StreamCreateFileMem(const void* data, uint32_t sizeLow,

@@ -1,4 +1,5 @@
 target_sources(nerla_objects PRIVATE
+  api/channel_open.cpp
   api/exports_attributes.cpp
   api/exports_custom_renderer.cpp
   api/exports_audio_devices.cpp

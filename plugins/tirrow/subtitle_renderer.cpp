@@ -255,10 +255,10 @@ int32_t loadFile(GObject* object, const char16_t* path) {
     return kOk;
 }
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     auto* self = reinterpret_cast<TirrowSubtitleRenderer*>(object);
     if (id != PropertyMultiviewMode) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     const gchar* mode = g_value_get_string(value);
@@ -269,10 +269,10 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     placeOverlays(self);
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     auto* self = reinterpret_cast<TirrowSubtitleRenderer*>(object);
     if (id != PropertyMultiviewMode) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     std::lock_guard guard(self->state->lock);

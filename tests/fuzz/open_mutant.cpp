@@ -83,14 +83,17 @@ int main(int argc, char** argv) {
         std::printf("not played: error %d\n", Nerla_ErrorGetCode());
         code = 4;
     } else {
-        // The engine delivers its events through this thread's main context.
+        // The engine delivers its events through this thread's main context;
+        // a timer wakes the wait to look at the state and the deadline.
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        const guint tick = g_timeout_add(
+            50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         while (!ended && Nerla_ChannelGetState(channel) == NERLA_STATE_PLAYING &&
                std::chrono::steady_clock::now() < deadline) {
-            g_main_context_iteration(nullptr, FALSE);
-            g_usleep(2000);
+            g_main_context_iteration(nullptr, TRUE);
         }
+        g_source_remove(tick);
         if (ended) {
             std::printf("ended\n");
         } else if (Nerla_ChannelGetState(channel) != NERLA_STATE_PLAYING) {
