@@ -184,10 +184,10 @@ bool GraphBuilder::addSource(const std::string& uri, bool follow) {
     // GStreamer 1.22 demuxing behind its download buffer crashed now and
     // then when the channel was freed (a segfault in gst_object_replace from
     // its state change to NULL, 1 free in 25; no upstream report found as of
-    // 2026-12-13). Local files demuxed by decodebin3's own parsebin lose
-    // fewer ends of cut files, but a flushing seek right after another one
-    // then failed in about one run of four ("no playable streams" from
-    // qtdemux): seeking an ordinary file matters more.
+    // 2026-12-13). Local files stay demuxed by urisourcebin: handed to
+    // decodebin3 as a byte stream, a flushing seek right after another one
+    // failed in about one run of four ("no playable streams" from qtdemux).
+    // The feed ends a demuxing source's streams together (source_feed.cpp).
     const bool local = g_str_has_prefix(uri.c_str(), "file:");
     g_object_set(source, "uri", uri.c_str(), "parse-streams", local ? TRUE : FALSE, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&GraphBuilder::onPadAdded), this);

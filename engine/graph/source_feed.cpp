@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
@@ -41,10 +42,37 @@ class Feed : public std::enable_shared_from_this<Feed> {
         // Watched before linking: nothing passes unseen.
         if (demuxed_) {
             watch(pad);
+            endTogether(pad);
         }
         if (gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK) {
             GST_WARNING("cannot feed %s:%s to the decoder", GST_DEBUG_PAD_NAME(pad));
         }
+    }
+
+    // decodebin3 of GStreamer 1.22.0 takes parsed streams through an
+    // identity each, held back until one of them carries a buffer; the
+    // thread that lets them go drops any stream already ended (unblock_-
+    // pending_input in gstdecodebin3-parse.c, "Removing EOS'd stream").
+    // A stream ending while another stream's first buffer is still letting
+    // them go (a file cut after a few packets) so loses its output without
+    // an end: the channel never ends, and freeing the decoder crashes it
+    // (reset_input removes that stream a second time, a null one). No
+    // upstream report found as of 2026-12-13. The streams of a source end
+    // together: an end waits, dropped, until every stream has ended, and is
+    // sent again then; by that time every stream's first buffer is through.
+    // Demuxers end all their streams at the end of the medium, so nothing
+    // waits long.
+    void endTogether(GstPad* pad) {
+        {
+            std::lock_guard guard(lock_);
+            ++fed_;
+        }
+        // Held weakly: the feed holds the pads whose ends wait.
+        gst_pad_add_probe(pad,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                          &Feed::onEnd, new std::weak_ptr<Feed>(weak_from_this()),
+                          [](gpointer feed) { delete static_cast<std::weak_ptr<Feed>*>(feed); });
     }
 
     void watch(GstPad* pad) {
@@ -95,6 +123,42 @@ class Feed : public std::enable_shared_from_this<Feed> {
         return GST_PAD_PROBE_REMOVE;
     }
 
+    static GstPadProbeReturn onEnd(GstPad* pad, GstPadProbeInfo* info, gpointer feed) {
+        const std::shared_ptr<Feed> live = static_cast<std::weak_ptr<Feed>*>(feed)->lock();
+        return live ? live->ending(pad, info) : GST_PAD_PROBE_OK;
+    }
+
+    // Streaming threads; the ends held back are sent from the thread of the
+    // last one.
+    GstPadProbeReturn ending(GstPad* pad, GstPadProbeInfo* info) {
+        const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+        std::vector<GstPtr<GstPad>> release;
+        {
+            std::lock_guard guard(lock_);
+            if (type == GST_EVENT_FLUSH_STOP) {
+                std::erase_if(held_,
+                              [pad](const GstPtr<GstPad>& held) { return held.get() == pad; });
+                return GST_PAD_PROBE_OK;
+            }
+            if (type != GST_EVENT_EOS) {
+                return GST_PAD_PROBE_OK;
+            }
+            if (held_.size() + 1 < fed_) {
+                GST_DEBUG("%s:%s ended: held until the other streams end", GST_DEBUG_PAD_NAME(pad));
+                held_.push_back(GstPtr<GstPad>(GST_PAD(gst_object_ref(pad))));
+                return GST_PAD_PROBE_DROP;
+            }
+            release.swap(held_);
+        }
+        // Sent to the decoder's side: the source's pad keeps the end it dropped.
+        for (const auto& held : release) {
+            if (GstPtr<GstPad> peer{gst_pad_get_peer(held.get())}) {
+                gst_pad_send_event(peer.get(), gst_event_new_eos());
+            }
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
     GstElement* liveDecoder() { return static_cast<GstElement*>(g_weak_ref_get(&decoder_)); }
 
     void reportEmpty(unsigned streams) {
@@ -118,6 +182,8 @@ class Feed : public std::enable_shared_from_this<Feed> {
     unsigned ended_ = 0;
     bool data_ = false;
     bool reported_ = false;
+    unsigned fed_ = 0;                  // the source's streams
+    std::vector<GstPtr<GstPad>> held_;  // those whose ends wait
 };
 
 using FeedRef = std::shared_ptr<Feed>;

@@ -10,7 +10,8 @@
 // so the pipeline never prerolls. No upstream report found as of 2026-12-13.
 // The feed sees every stream's end and, when none of them carried a buffer,
 // posts a stream error from the decoder at once. A stream that has ended
-// takes no new start before a flush (see holdEnd in the source).
+// takes no new start before a flush (see holdEnd in the source), and the
+// streams of a demuxing source end together (see endTogether).
 #pragma once
 
 #include <gst/gst.h>

@@ -126,22 +126,18 @@ int hungRuns(const char* name, int runs) {
 }
 
 // Sound and picture cut at a tenth: each stream ends after a few packets,
-// often while decodebin3 still holds the others back. Such a file hangs in
-// about one run of five (no end ever posted), or crashes decodebin3 of
-// GStreamer 1.22.0 in reset_input when freed, so it is played many times.
-// Still open for local files, which urisourcebin demuxes (see addSource in
-// graph_builder.cpp). Run with --gtest_also_run_disabled_tests.
-TEST(SourceFeed, DISABLED_CutMediaEndEveryTime) {
+// while decodebin3 may still be letting the streams' first buffers through.
+// Without the feed ending the streams together such a file hung in about one
+// run of five (no end ever posted) or crashed decodebin3 of GStreamer 1.22.0
+// in reset_input when freed, so it is played many times.
+TEST(SourceFeed, CutMediaEndEveryTime) {
     ASSERT_TRUE(nerla::ensureGstreamer());
     constexpr int kRuns = 15;
     EXPECT_EQ(hungRuns("cut-10pc.mkv", kRuns), 0) << "runs without an end or an error";
 }
 
-// The same cut as MPEG-TS still hangs rarely (2 runs in about 500): its
-// picture stream ends without any data after the sound has ended, and
-// decodebin3 exposes it after it has pushed its end. Run with
-// --gtest_also_run_disabled_tests.
-TEST(SourceFeed, DISABLED_CutTransportStreamEndsEveryTime) {
+// The same cut as MPEG-TS hung more rarely (2 runs in about 500).
+TEST(SourceFeed, CutTransportStreamEndsEveryTime) {
     ASSERT_TRUE(nerla::ensureGstreamer());
     constexpr int kRuns = 100;
     EXPECT_EQ(hungRuns("cut-10pc.ts", kRuns), 0) << "runs without an end or an error";
