@@ -52,6 +52,7 @@ IDirectShow::~IDirectShow() {
         return;
     }
     // Stopping joins the streaming threads; nothing calls back after it.
+    stopMemoryReads(GST_BIN(pipeline_.get()));
     gst_element_set_state(GST_ELEMENT(pipeline_.get()), GST_STATE_NULL);
     state_.store(NERLA_STATE_STOPPED);
     // No queued message reaches the handler after this.

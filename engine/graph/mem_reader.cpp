@@ -225,6 +225,22 @@ GstCaps* capsOfContainer(int32_t container) {
     }
 }
 
+void stopMemoryReads(GstBin* bin) {
+    GstIterator* elements = gst_bin_iterate_recurse(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = static_cast<GstElement*>(g_value_get_object(&item));
+        if (NERLA_IS_MEM_READER(element)) {
+            if (const auto core = coreOf(GST_BASE_SRC(element))) {
+                core->shutdown();
+            }
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+}
+
 bool registerMemReader() {
     static std::once_flag once;
     static bool registered = false;

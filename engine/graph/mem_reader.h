@@ -17,4 +17,9 @@ GstCaps* capsOfContainer(int32_t container);
 // Registers the element's factory in-process; false when it cannot.
 bool registerMemReader();
 
+// Ends the reads of every memory source in `bin` before it stops: a read
+// still waiting on a host callback would keep the demuxer's task, and the
+// locks its state change takes, from ever stopping.
+void stopMemoryReads(GstBin* bin);
+
 }  // namespace nerla

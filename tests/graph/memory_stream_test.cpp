@@ -334,10 +334,10 @@ TEST_F(MemoryStream, FailedOpensCloseOnce) {
     }
 }
 
-// Freeing the channel while a read callback blocks did not end within 20 s
-// once in about twenty runs on a loaded machine: not found yet. Run with
-// --gtest_also_run_disabled_tests.
-TEST_F(MemoryStream, DISABLED_BlockingReadHoldsOnlyItsThread) {
+// The demuxer's task waits on the blocked read while holding its stream
+// lock; freeing the channel used to stop the elements before the source's
+// reads, and hung in about one run of twenty.
+TEST_F(MemoryStream, BlockingReadHoldsOnlyItsThread) {
     HostStream host;
     host.bytes = fixtureBytes("audio.wav");
     host.answer = Answer::Blocking;
