@@ -12,6 +12,7 @@ target_sources(nerla_video PRIVATE
   video/folded_pairs.cpp
   video/cpu_fold.cpp
   video/picture_copy.cpp
+  video/area_scaler.cpp
   video/view_value.cpp
   video/picture_shape.cpp
   video/view_programs.cpp
