@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace nerla {
 
@@ -67,35 +68,51 @@ AreaScaler::Axis AreaScaler::makeAxis(int sourceLength, int targetLength) {
 }
 
 void AreaScaler::scaleRow(const uint8_t* row, float* out) const {
+    // The four channels of a pixel at once.
+    using Float4 = float __attribute__((vector_size(16)));
+    using Byte4 = uint8_t __attribute__((vector_size(4)));
     for (int i = 0; i < targetWidth_; ++i) {
         const Span& span = columns_.spans[static_cast<size_t>(i)];
-        float sum[kChannels] = {};
         const uint8_t* pixel = row + static_cast<size_t>(span.first) * kChannels;
         const float* weight = columns_.weights.data() + span.weight;
+        Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
         for (uint32_t k = 0; k < span.count; ++k, pixel += kChannels) {
-            for (int c = 0; c < kChannels; ++c) {
-                sum[c] += weight[k] * static_cast<float>(pixel[c]);
-            }
+            Byte4 bytes;
+            std::memcpy(&bytes, pixel, sizeof bytes);
+            sum += weight[k] * __builtin_convertvector(bytes, Float4);
         }
-        for (int c = 0; c < kChannels; ++c) {
-            out[i * kChannels + c] = sum[c];
-        }
+        std::memcpy(out + static_cast<size_t>(i) * kChannels, &sum, sizeof sum);
     }
 }
 
 void AreaScaler::scale(const uint8_t* source, uint8_t* target, bool turnOver) const {
     const size_t sourceStride = static_cast<size_t>(sourceWidth_) * kChannels;
     const size_t targetStride = static_cast<size_t>(targetWidth_) * kChannels;
-    std::vector<float> scaled(targetStride);
+    // Source rows scaled across, each once: kept in slots by row number while
+    // the following target rows may still need them (the rows of one target
+    // row are consecutive and never more than the slots).
+    uint32_t slots = 1;
+    for (const Span& span : rows_.spans) {
+        slots = std::max(slots, span.count);
+    }
+    std::vector<float> across(slots * targetStride);
+    std::vector<int64_t> rowInSlot(slots, -1);
     std::vector<float> sum(targetStride);
     for (int y = 0; y < targetHeight_; ++y) {
         const Span& span = rows_.spans[static_cast<size_t>(y)];
         const float* weight = rows_.weights.data() + span.weight;
         std::fill(sum.begin(), sum.end(), 0.0f);
         for (uint32_t k = 0; k < span.count; ++k) {
-            scaleRow(source + (span.first + k) * sourceStride, scaled.data());
+            const uint32_t row = span.first + k;
+            const uint32_t slot = row % slots;
+            float* scaled = across.data() + slot * targetStride;
+            if (rowInSlot[slot] != row) {
+                scaleRow(source + row * sourceStride, scaled);
+                rowInSlot[slot] = row;
+            }
+            const float w = weight[k];
             for (size_t i = 0; i < targetStride; ++i) {
-                sum[i] += weight[k] * scaled[i];
+                sum[i] += w * scaled[i];
             }
         }
         const int row = turnOver ? targetHeight_ - 1 - y : y;

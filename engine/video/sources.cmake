@@ -25,3 +25,5 @@ target_sources(nerla_video PRIVATE
 # The row conversion is written for the vectoriser, which -O2 keeps cautious.
 set_source_files_properties(video/color_space_converter.cpp PROPERTIES
   COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")
+set_source_files_properties(video/area_scaler.cpp PROPERTIES
+  COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")

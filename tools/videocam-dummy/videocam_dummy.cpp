@@ -135,15 +135,16 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &stopping, nullptr);
     const int signals = signalfd(-1, &stopping, SFD_CLOEXEC);
 
+    // The socket first: a driver already running there keeps its picture.
     std::string error;
-    const auto picture =
-        PictureSection::create(options.pictureName, options.width, options.height, error);
-    if (!picture) {
+    const auto requests = RequestSocket::listenAt(options.socketPath, error);
+    if (!requests) {
         std::fprintf(stderr, "videocam-dummy: %s\n", error.c_str());
         return 1;
     }
-    const auto requests = RequestSocket::listenAt(options.socketPath, error);
-    if (!requests) {
+    const auto picture =
+        PictureSection::create(options.pictureName, options.width, options.height, error);
+    if (!picture) {
         std::fprintf(stderr, "videocam-dummy: %s\n", error.c_str());
         return 1;
     }
