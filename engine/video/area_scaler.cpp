@@ -67,19 +67,22 @@ AreaScaler::Axis AreaScaler::makeAxis(int sourceLength, int targetLength) {
     return axis;
 }
 
-void AreaScaler::scaleRow(const uint8_t* row, float* out) const {
-    // The four channels of a pixel at once.
+void AreaScaler::scaleRow(const uint8_t* row, float* widened, float* out) const {
+    // Bytes to floats in one pass (vectorised), then four channels at once.
+    const size_t values = static_cast<size_t>(sourceWidth_) * kChannels;
+    for (size_t i = 0; i < values; ++i) {
+        widened[i] = static_cast<float>(row[i]);
+    }
     using Float4 = float __attribute__((vector_size(16)));
-    using Byte4 = uint8_t __attribute__((vector_size(4)));
     for (int i = 0; i < targetWidth_; ++i) {
         const Span& span = columns_.spans[static_cast<size_t>(i)];
-        const uint8_t* pixel = row + static_cast<size_t>(span.first) * kChannels;
+        const float* pixel = widened + static_cast<size_t>(span.first) * kChannels;
         const float* weight = columns_.weights.data() + span.weight;
         Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
         for (uint32_t k = 0; k < span.count; ++k, pixel += kChannels) {
-            Byte4 bytes;
-            std::memcpy(&bytes, pixel, sizeof bytes);
-            sum += weight[k] * __builtin_convertvector(bytes, Float4);
+            Float4 value;
+            std::memcpy(&value, pixel, sizeof value);
+            sum += weight[k] * value;
         }
         std::memcpy(out + static_cast<size_t>(i) * kChannels, &sum, sizeof sum);
     }
@@ -98,6 +101,7 @@ void AreaScaler::scale(const uint8_t* source, uint8_t* target, bool turnOver) co
     std::vector<float> across(slots * targetStride);
     std::vector<int64_t> rowInSlot(slots, -1);
     std::vector<float> sum(targetStride);
+    std::vector<float> widened(sourceStride);
     for (int y = 0; y < targetHeight_; ++y) {
         const Span& span = rows_.spans[static_cast<size_t>(y)];
         const float* weight = rows_.weights.data() + span.weight;
@@ -107,7 +111,7 @@ void AreaScaler::scale(const uint8_t* source, uint8_t* target, bool turnOver) co
             const uint32_t slot = row % slots;
             float* scaled = across.data() + slot * targetStride;
             if (rowInSlot[slot] != row) {
-                scaleRow(source + row * sourceStride, scaled);
+                scaleRow(source + row * sourceStride, widened.data(), scaled);
                 rowInSlot[slot] = row;
             }
             const float w = weight[k];

@@ -32,7 +32,7 @@ class AreaScaler {
         std::vector<float> weights;
     };
     static Axis makeAxis(int sourceLength, int targetLength);
-    void scaleRow(const uint8_t* row, float* out) const;
+    void scaleRow(const uint8_t* row, float* widened, float* out) const;
 
     int sourceWidth_;
     int targetWidth_;

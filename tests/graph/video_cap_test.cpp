@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -617,41 +616,6 @@ TEST_F(VideoCapStandIn, ConcurrentPushesAllLand) {
     auto b = std::async(std::launch::async, pushes, std::cref(exact), 640, 480);
     EXPECT_EQ(a.get(), 10);
     EXPECT_EQ(b.get(), 10);
-}
-
-TEST_F(VideoCapStandIn, PushTimes) {
-    start(640, 480);
-    const Picture full = randomPicture(1920, 1080, 10);
-    const Picture small = randomPicture(320, 240, 11);
-    const Picture exact = randomPicture(640, 480, 12);
-    struct Case {
-        const char* what;
-        const Picture& picture;
-        int w, h;
-    };
-    const Case cases[] = {{"640x480 copied", exact, 640, 480},
-                          {"320x240 scaled up", small, 320, 240},
-                          {"1920x1080 scaled down", full, 1920, 1080}};
-    // Wall time, and this thread's processor time (the machine may be busy).
-    const auto cpuNow = [] {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    };
-    for (const Case& c : cases) {
-        constexpr int kRounds = 10;
-        const auto begin = std::chrono::steady_clock::now();
-        const double cpuBegin = cpuNow();
-        for (int i = 0; i < kRounds; ++i) {
-            ASSERT_TRUE(feed().push(c.picture.data(), c.w, c.h, false));
-        }
-        const double cpu = (cpuNow() - cpuBegin) / kRounds;
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
-                .count() /
-            kRounds;
-        std::printf("push to a 640x480 driver, %s: %.2f ms (%.2f ms processor)\n", c.what, ms, cpu);
-    }
 }
 
 // The exports with the product's names: the socket in XDG_RUNTIME_DIR, the
