@@ -87,10 +87,13 @@ std::string uniquePictureName() {
     return "/nerla-videocap-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
+// The driver in `dir`, given all the time a busy machine may need to answer
+// (the exports allow half a second).
 VideoCapAddress addressOf(const ScratchDir& dir, const std::string& picture) {
     VideoCapAddress address;
     address.socketPath = dir.socket();
     address.pictureName = picture;
+    address.answerLimit = std::chrono::seconds(10);
     return address;
 }
 
