@@ -395,7 +395,7 @@ TEST(VideoCapProtocol, AnswersAreReadAsOneSigned64BitNumber) {
         {{FakeDriver::Kind::Answer, kInt32Min}, std::numeric_limits<int32_t>::min()},
         {{FakeDriver::Kind::Answer, kInt32Max}, std::numeric_limits<int32_t>::max()},
         {{FakeDriver::Kind::Answer, kInt32Max + 1}, 0},
-        {{FakeDriver::Kind::Answer, int64_t{640} << 32}, 0},  // not 640 from the low half
+        {{FakeDriver::Kind::Answer, int64_t{640} << 32}, 0},  // not the high half's 640
         {{FakeDriver::Kind::Short, 640}, 0},                  // closed after 4 bytes
     };
     for (const Case& c : cases) {
