@@ -14,4 +14,5 @@ target_sources(nerla_objects PRIVATE
   api/exports_transport.cpp
   api/exports_utility.cpp
   api/exports_video.cpp
+  api/exports_video_cap.cpp
 )

@@ -13,7 +13,9 @@ target_sources(nerla_base PRIVATE
   frame/plugin_registry.cpp
   frame/sample_convert.cpp
   frame/shared_library.cpp
+  frame/shared_memory_view.cpp
   frame/text.cpp
+  frame/unix_socket_request.cpp
   frame/x11_display.cpp
   frame/x11_error_trap.cpp
   frame/x11_input_pin.cpp

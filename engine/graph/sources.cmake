@@ -24,6 +24,8 @@ target_sources(nerla_objects PRIVATE
   graph/stream_read_worker.cpp
   graph/stream_selection.cpp
   graph/user_stream.cpp
+  graph/video_cap_driver.cpp
+  graph/video_cap_feed.cpp
   graph/video_size_watch.cpp
   graph/wav_encoder.cpp
   graph/wav_encoder_table.cpp

@@ -12,6 +12,7 @@ target_sources(nerla_video PRIVATE
   video/folded_pairs.cpp
   video/cpu_fold.cpp
   video/picture_copy.cpp
+  video/area_scaler.cpp
   video/view_value.cpp
   video/picture_shape.cpp
   video/view_programs.cpp
@@ -23,4 +24,6 @@ target_sources(nerla_video PRIVATE
   video/color_space_converter.cpp)
 # The row conversion is written for the vectoriser, which -O2 keeps cautious.
 set_source_files_properties(video/color_space_converter.cpp PROPERTIES
+  COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")
+set_source_files_properties(video/area_scaler.cpp PROPERTIES
   COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")

@@ -31,11 +31,6 @@ const std::set<std::string> kNotBuiltYet = {
     "Nerla_MixGetLayerAlpha",
     "Nerla_MixSetLayerAlpha",
     "Nerla_MixLayerResize",
-    // Virtual camera feed
-    "VideoCap_GetWidth",
-    "VideoCap_GetHeight",
-    "VideoCap_SetUserDraw",
-    "VideoCap_PushVideoData",
 };
 
 // The names of the functions the header declares.
