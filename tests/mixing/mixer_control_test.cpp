@@ -79,6 +79,16 @@ TEST(MixerControl, AutomaticPlaceFollowsTheShapeUntilPlaced) {
     EXPECT_EQ(*mixer.GetOutputRect(1), placed);
     EXPECT_EQ(*mixer.GetIdealOutputRect(1, 640, 480), (MixRect{0.0f, 0.0f, 1.0f, 1.0f}));
     EXPECT_FALSE(mixer.GetIdealOutputRect(1, 0, 480));
+    // A new window size refits only the streams never placed.
+    ASSERT_EQ(mixer.AddStream(2), MixStatus::Ok);
+    ASSERT_EQ(mixer.SetStreamAspect(2, 16.0 / 9.0, 640, 480), MixStatus::Ok);
+    mixer.FitUnplaced(1280, 480);
+    const MixRect refit = *mixer.GetOutputRect(2);
+    EXPECT_NEAR(refit.left, 1.0 / 6.0, 1e-6);
+    EXPECT_NEAR(refit.right, 5.0 / 6.0, 1e-6);
+    EXPECT_FLOAT_EQ(refit.top, 0.0f);
+    EXPECT_FLOAT_EQ(refit.bottom, 1.0f);
+    EXPECT_EQ(*mixer.GetOutputRect(1), placed);
     EXPECT_EQ(mixer.SetStreamAspect(9, 1.0, 640, 480), MixStatus::NotFound);
     EXPECT_EQ(mixer.SetOutputRect(9, placed), MixStatus::NotFound);
 }

@@ -31,6 +31,26 @@ Rgb over(Rgb top, Rgb bottom, double alpha) {
 
 constexpr int kTolerance = 30;
 
+// The windows inside `window`.
+unsigned childCount(NerlaWindow window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return 0;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, static_cast<Window>(window), &root, &parent, &children, &count)) {
+        count = 0;
+    }
+    if (children) {
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return count;
+}
+
 class MixingWindowTest : public renderers::RendererTest {
   protected:
     void SetUp() override {
@@ -106,6 +126,14 @@ TEST_F(MixingWindowTest, TwoLayersBlendedInTheMixingWindow) {
     // Without a rectangle nothing changes.
     EXPECT_EQ(firstLayer->BindWindow(0, nullptr), 1);
 
+    // Another mixing window: the mix moves there.
+    renderers::TestWindow& other = window(320, 240);
+    EXPECT_EQ(Nerla_SetMixingWindow(other.id()), other.id());
+    EXPECT_TRUE(other.waitFor([&](const auto& pixel) {
+        return near(pixel(240, 120), blended, kTolerance) && near(pixel(80, 45), kBlack, 8);
+    })) << "the mix in the new mixing window";
+    EXPECT_EQ(wizard.presentedTo(), other.id());
+
     // Passes that only change the mix upload no frame again.
     const uint64_t uploads = wizard.framesUploaded();
     const uint64_t passes = wizard.renderPasses();
@@ -116,23 +144,13 @@ TEST_F(MixingWindowTest, TwoLayersBlendedInTheMixingWindow) {
     EXPECT_EQ(wizard.framesUploaded(), uploads);
 
     // Freed with the library: no mixer, and its window left the host.
+    EXPECT_EQ(childCount(other.id()), 1u);
+    EXPECT_EQ(childCount(host.id()), 0u);
     Nerla_StreamFree(first);
     Nerla_StreamFree(second);
     ASSERT_EQ(Nerla_Free(), 1);
     EXPECT_EQ(nerla::MixingShared::instance().current(), nullptr);
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(
-        XQueryTree(display, static_cast<Window>(host.id()), &root, &parent, &children, &count));
-    if (children) {
-        XFree(children);
-    }
-    XCloseDisplay(display);
-    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(childCount(other.id()), 0u);
 }
 
 TEST_F(MixingWindowTest, PassesPacedAt33msWhileLayersPlay) {

@@ -9,8 +9,10 @@
 namespace nerla {
 
 MixingShared& MixingShared::instance() {
-    static MixingShared shared;
-    return shared;
+    // Never ended: a mixer still running at exit would end its GL device
+    // after the EGL driver.
+    static MixingShared* shared = new MixingShared();
+    return *shared;
 }
 
 NerlaWindow MixingShared::setWindow(NerlaWindow window) {

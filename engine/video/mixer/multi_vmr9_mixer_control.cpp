@@ -154,6 +154,24 @@ MixStatus CMultiVMR9MixerControl::SetIdealOutputRect(MixStreamId id, int width, 
     return MixStatus::Ok;
 }
 
+void CMultiVMR9MixerControl::FitUnplaced(int width, int height) {
+    bool moved = false;
+    {
+        std::lock_guard guard(lock_);
+        for (Stream& stream : streams_) {
+            const std::optional<MixRect> ideal = idealFor(stream, width, height);
+            if (!stream.placed && ideal && !(*ideal == stream.rect)) {
+                stream.rect = *ideal;
+                stream.vertices = quadOf(stream.rect, stream.opacity);
+                moved = true;
+            }
+        }
+    }
+    if (moved) {
+        changed();
+    }
+}
+
 uint32_t CMultiVMR9MixerControl::backgroundColor() const {
     std::lock_guard guard(lock_);
     return background_;

@@ -45,6 +45,9 @@ class CMultiVMR9MixerControl {
     MixStatus SetStreamAspect(MixStreamId id, double aspect, int width, int height);
     // The automatic place, as if the stream had never been placed.
     MixStatus SetIdealOutputRect(MixStreamId id, int width, int height);
+    // The mixing window has a new size: streams never placed by the host
+    // take their ideal rectangles in it.
+    void FitUnplaced(int width, int height);
 
     uint32_t backgroundColor() const;
     void setBackgroundColor(uint32_t argb);

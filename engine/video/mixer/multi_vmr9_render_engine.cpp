@@ -84,6 +84,9 @@ bool CMultiVMR9RenderEngine::serviceWindow() {
         }
         const DeviceWindow::Changes changes = window_->handle(event);
         again = again || changes.exposed || changes.resized;
+        if (changes.resized) {
+            mixer_.FitUnplaced(window_->width(), window_->height());
+        }
     }
     if (window_ && window_->destroyed() && !lost_) {
         GST_INFO("mixer window destroyed with its target");
@@ -121,6 +124,7 @@ bool CMultiVMR9RenderEngine::retarget(NerlaWindow target) {
     }
     target_ = target;
     refused_ = 0;
+    mixer_.FitUnplaced(window_->width(), window_->height());
     if (!surface_) {
         surface_ = EglWindowSurface::create(gl_->drawing(), window_->id());
     }
