@@ -4,6 +4,7 @@
 // layer's frame uploaded once however often the mix is drawn; everything
 // gone with Nerla_Free.
 #include <chrono>
+#include <iostream>
 
 #include "graph/playback.h"
 #include "video/mixer/mixing_shared.h"
@@ -176,6 +177,9 @@ TEST_F(MixingWindowTest, PassesPacedAt33msWhileLayersPlay) {
     const uint64_t uploads = wizard.framesUploaded() - startUploads;
     Nerla_ChannelPause(first);
     Nerla_ChannelPause(second);
+    std::cout << passes << " passes, " << uploads << " frames uploaded in "
+              << std::chrono::duration<double, std::milli>(elapsed).count() << " ms, "
+              << wizard.frameRate() / 100.0 << " passes a second on average\n";
     // Each pass after the first came at least 33 ms after the one before.
     const auto spacing = std::chrono::milliseconds(33) * (passes - 1);
     EXPECT_LE(spacing, elapsed + std::chrono::milliseconds(33))

@@ -38,8 +38,10 @@ bool IVMR9RendererMIX::AttachToGraph(RendererSite& channel, GstPad* upstream) {
     }
     wizard_ = std::move(wizard);
     layer_ = layer;
-    if (const std::optional<NerlaRect> area = MixingShared::instance().windowRect()) {
-        wizard_->GetMixerControl()->SetIdealOutputRect(layer_, area->right, area->bottom);
+    CMultiVMR9MixerControl* mixer = wizard_->GetMixerControl();
+    if (const std::optional<NerlaRect> area = MixingShared::instance().windowRect();
+        mixer && area) {
+        mixer->SetIdealOutputRect(layer_, area->right, area->bottom);
     }
     if (!branch_.attach(channel.GetGraph(), sink, upstream)) {
         Destroy();
