@@ -43,6 +43,8 @@ std::unique_ptr<CMultiVMR9RenderEngine> CMultiVMR9RenderEngine::create(
 
 CMultiVMR9RenderEngine::~CMultiVMR9RenderEngine() {
     if (gl_) {
+        eglMakeCurrent(gl_->drawing().display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        surface_.reset();
         if (makeCurrent()) {
             program_.reset();
         } else {
@@ -110,7 +112,9 @@ bool CMultiVMR9RenderEngine::bind() {
 }
 
 bool CMultiVMR9RenderEngine::makeCurrent() {
-    return gl_ && bind();
+    // Any surface will do to free objects: the context's own, not a window
+    // that may be gone.
+    return gl_ && gl_->makeCurrent();
 }
 
 bool CMultiVMR9RenderEngine::retarget(NerlaWindow target) {

@@ -92,15 +92,10 @@ void CMultiVMR9Wizard::renderLoop(std::shared_ptr<std::promise<bool>> made) {
             engine_->forgetEvents();
         }
     }
-    // Textures go with the context that made them.
-    if (engine_->makeCurrent()) {
-        frames_.clear();
-    } else {
-        for (auto& [id, frame] : frames_) {
-            frame = FramePlanes();
-        }
-        frames_.clear();
-    }
+    // Textures go with the context that made them (a context that cannot
+    // be bound any more took them along).
+    engine_->makeCurrent();
+    frames_.clear();
     engine_.reset();
 }
 
