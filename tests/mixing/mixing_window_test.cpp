@@ -5,6 +5,7 @@
 // gone with Nerla_Free.
 #include <chrono>
 #include <iostream>
+#include <vector>
 
 #include "graph/playback.h"
 #include "video/mixer/mixing_shared.h"
@@ -134,6 +135,23 @@ TEST_F(MixingWindowTest, TwoLayersBlendedInTheMixingWindow) {
         return near(pixel(240, 120), blended, kTolerance) && near(pixel(80, 45), kBlack, 8);
     })) << "the mix in the new mixing window";
     EXPECT_EQ(wizard.presentedTo(), other.id());
+
+    // What a layer does not do answers its fixed value.
+    NerlaColorRange range{};
+    range.control = 1;
+    std::vector<uint8_t> pixels(16, 0);
+    NerlaBitmap picture{2, 2, 8, pixels.data()};
+    NerlaOverlayBitmap overlay{};
+    overlay.show = 1;
+    overlay.sourceRight = 2;
+    overlay.sourceBottom = 2;
+    overlay.bitmap = &picture;
+    EXPECT_EQ(Nerla_ChannelRepaint(second, 0, other.id(), 0), 0);
+    EXPECT_EQ(Nerla_ChannelGetBitmap(second, 0), nullptr);
+    EXPECT_EQ(Nerla_ChannelOverlayBMP(second, 0, &overlay), 0);
+    EXPECT_EQ(Nerla_ChannelColorRange(second, 0, 1, &range), 0);
+    EXPECT_EQ(Nerla_ChannelSetColorValue(second, 0, 1, 10.0f), 0);
+    EXPECT_EQ(Nerla_ChannelSetAttribute(second, NERLA_ATTRIB_VIEW, 1.0f), 0);
 
     // Passes that only change the mix upload no frame again.
     const uint64_t uploads = wizard.framesUploaded();

@@ -1,5 +1,7 @@
 #include "video/mixer/render_pacing.h"
 
+#include <algorithm>
+
 namespace nerla {
 
 bool RenderPacing::due(Clock::time_point now) const {
@@ -32,7 +34,7 @@ int32_t RenderPacing::frameRate() const {
     if (!(averageInterval_ > 0.0)) {
         return 0;
     }
-    return static_cast<int32_t>(100000.0 / averageInterval_);
+    return static_cast<int32_t>(std::min(100000.0 / averageInterval_, 2147483647.0));
 }
 
 }  // namespace nerla
