@@ -53,6 +53,17 @@ unsigned childCount(NerlaWindow window) {
     return count;
 }
 
+bool resize(NerlaWindow window, unsigned width, unsigned height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    XResizeWindow(display, static_cast<Window>(window), width, height);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 class MixingWindowTest : public renderers::RendererTest {
   protected:
     void SetUp() override {
@@ -135,6 +146,16 @@ TEST_F(MixingWindowTest, TwoLayersBlendedInTheMixingWindow) {
         return near(pixel(240, 120), blended, kTolerance) && near(pixel(80, 45), kBlack, 8);
     })) << "the mix in the new mixing window";
     EXPECT_EQ(wizard.presentedTo(), other.id());
+
+    // The mixing window grows taller: the layer the host never placed takes
+    // its ideal rectangle in it (rows 180..300), the placed one keeps its
+    // share of the window (rows 60..420, the right half).
+    ASSERT_TRUE(resize(other.id(), 320, 480));
+    EXPECT_TRUE(other.waitFor([&](const auto& pixel) {
+        return near(pixel(240, 200), blended, kTolerance) &&
+               near(pixel(80, 200), over(kOrange, kBlack, 0.5), kTolerance) &&
+               near(pixel(240, 150), kOrange, kTolerance) && near(pixel(80, 150), kBlack, 8);
+    })) << "the unplaced layer refitted to the taller window";
 
     // What a layer does not do answers its fixed value.
     NerlaColorRange range{};
