@@ -431,6 +431,10 @@ NERLA_API int32_t NERLA_CALL Nerla_SetCustomVRendData(const NerlaCustomRendererC
 NERLA_API int32_t NERLA_CALL Nerla_SetCustomVRendData2(
     void(NERLA_CALL* end)(void*), void(NERLA_CALL* sample)(const void*, uint32_t, void*),
     int32_t(NERLA_CALL* format)(int32_t, int32_t, int32_t, void*), void* user);
+/* The window the multi-layer mixer presents into: channels created with
+ * NERLA_FLAG_MIXING are drawn there as layers, in the order they were created,
+ * on black. With none, the default window is used and becomes the mixing
+ * window. */
 NERLA_API NerlaWindow NERLA_CALL Nerla_SetMixingWindow(NerlaWindow win);
 
 /* ---- Stream creation -------------------------------------------------- */
@@ -558,6 +562,11 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelSetColorValue(NerlaHandle channel, uin
                                                         int32_t control, float value);
 NERLA_API int32_t NERLA_CALL Nerla_ChannelColorRange(NerlaHandle channel, uint32_t windowId,
                                                      int32_t control, NerlaColorRange* range);
+/* A mixing channel's layer: its opacity in percent, clamped to 0..100 (also
+ * channel attribute 4). Nerla_ChannelResizeWindow places it: x and y move its
+ * centre, width and height size it, in percent of its ideal rectangle (the
+ * picture fitted into the mixing window, centred), where it starts.
+ * Nerla_MixLayerResize works the rectangle out and applies nothing: 0. */
 NERLA_API int32_t NERLA_CALL Nerla_MixSetLayerAlpha(NerlaHandle channel, uint32_t windowId,
                                                     int32_t layer, float alpha);
 NERLA_API float NERLA_CALL Nerla_MixGetLayerAlpha(NerlaHandle channel, int32_t layer);

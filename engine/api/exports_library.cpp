@@ -10,6 +10,7 @@
 #include "frame/plugin_registry.h"
 #include "graph/channel_list.h"
 #include "nerla.h"
+#include "video/mixer/mixing_shared.h"
 
 using nerla::guarded;
 using nerla::Library;
@@ -29,6 +30,10 @@ NERLA_API int32_t NERLA_CALL Nerla_Free(void) {
         nerla::SlideRegistry::instance().endAll();
         if (Library::instance().initialised()) {
             channels.destroyAll();
+        }
+        // The mixer outlives its layers' channels only until here.
+        if (Library::instance().initialised()) {
+            nerla::MixingShared::instance().release();
         }
         const bool stopped = Library::instance().free();
         // Plug-ins load without Nerla_Init, so they are unloaded either way.

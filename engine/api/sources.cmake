@@ -6,6 +6,7 @@ target_sources(nerla_objects PRIVATE
   api/exports_dsp.cpp
   api/exports_encoders.cpp
   api/exports_levels.cpp
+  api/exports_mixing.cpp
   api/exports_library.cpp
   api/exports_plugin.cpp
   api/exports_rgb32.cpp

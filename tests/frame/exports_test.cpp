@@ -26,11 +26,6 @@ const std::set<std::string> kNotBuiltYet = {
     "Nerla_CameraControlGetProp",
     "Nerla_CameraControlGetRange",
     "Nerla_CameraControlSetProp",
-    // Mixing
-    "Nerla_SetMixingWindow",
-    "Nerla_MixGetLayerAlpha",
-    "Nerla_MixSetLayerAlpha",
-    "Nerla_MixLayerResize",
 };
 
 // The names of the functions the header declares.

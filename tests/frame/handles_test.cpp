@@ -162,6 +162,11 @@ const HandleExport kHandleExports[] = {
          range.control = 1;
          return Nerla_ChannelColorRange(h, 0, 1, &range) == 0;
      }},
+    {"Nerla_MixSetLayerAlpha",
+     [](NerlaHandle h) { return Nerla_MixSetLayerAlpha(h, 0, 0, 50.0f) == 0; }},
+    {"Nerla_MixGetLayerAlpha", [](NerlaHandle h) { return Nerla_MixGetLayerAlpha(h, 0) == 0.0f; }},
+    {"Nerla_MixLayerResize",
+     [](NerlaHandle h) { return Nerla_MixLayerResize(h, 0, 0, 0, 10, 10) == 0; }},
     {"Nerla_ChannelGetLayout",
      [](NerlaHandle h) {
          int32_t origin = NERLA_LAYOUT_FROM_PICTURE;

@@ -35,9 +35,15 @@ TEST(RendererSelection, FlagWordFirstThenConfiguration) {
         {0x14432100u, 2, RendererChoice::Stereoscopic},
         {0x10000000u, 5, RendererChoice::Evr},
         {0x04000000u, 6, RendererChoice::Null},
-        // Mixing falls through to the configuration for now.
-        {0x60000000u, 5, RendererChoice::Evr},
-        {0x60000000u, 7, RendererChoice::GraphOwn},
+        // Both mixing bits: the mixing object, whatever the configuration;
+        // one of them counts for nothing; a layout or layout detection wins.
+        {0x60000000u, 5, RendererChoice::Mixing},
+        {0x60000000u, 7, RendererChoice::Mixing},
+        {0xE0000000u, 1, RendererChoice::Mixing},
+        {0x40000000u, 4, RendererChoice::Vmr9Windowless},
+        {0x20000000u, 6, RendererChoice::Null},
+        {0x60123456u, 2, RendererChoice::Stereoscopic},
+        {0x74000000u, 6, RendererChoice::Stereoscopic},
         {0, 1, RendererChoice::Vmr7Windowed},
         {0, 2, RendererChoice::Vmr9Windowed},
         {0, 3, RendererChoice::Vmr7Windowless},

@@ -6,6 +6,7 @@
 #include "video/renderer/vmr7_renderer.h"
 #include "video/renderer/vmr9_renderer.h"
 #include "video/renderer/vmr9_renderer_3d.h"
+#include "video/renderer/vmr9_renderer_mix.h"
 
 namespace nerla {
 
@@ -33,6 +34,8 @@ std::unique_ptr<IVideoRenderer2> makeRenderer(RendererChoice choice, uint32_t fl
             return std::make_unique<INullVideoRenderer>();
         case RendererChoice::GraphOwn:
             return nullptr;
+        case RendererChoice::Mixing:
+            return std::make_unique<IVMR9RendererMIX>();
     }
     return nullptr;
 }

@@ -14,8 +14,9 @@ RendererChoice chooseRenderer(uint32_t flags, int32_t configured,
         // chosen; until it exists the stereoscopic one takes its place.
         return RendererChoice::Stereoscopic;
     }
-    // The mixing pattern would choose the mixing renderer object; until it
-    // exists the configuration decides, as without the pattern.
+    if (wantsMixing(flags)) {
+        return RendererChoice::Mixing;
+    }
     switch (configured) {
         case 2:
             return RendererChoice::Vmr9Windowed;

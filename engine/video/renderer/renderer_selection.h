@@ -20,10 +20,12 @@ enum class RendererChoice {
     Evr,
     Null,
     GraphOwn,  // none in advance: the graph's own sink is adopted after rendering
+    Mixing,    // a layer of the library-wide multi-layer mixer
 };
 
 // First match wins: custom renderer data, a stereoscopic layout (or layout
-// detection), then the configuration value (1..7; anything else counts as 1).
+// detection), the mixing pattern, then the configuration value (1..7;
+// anything else counts as 1).
 RendererChoice chooseRenderer(uint32_t flags, int32_t configured,
                               const std::optional<CustomRendererData>& custom);
 

@@ -19,6 +19,7 @@ target_sources(nerla_video PRIVATE
   video/renderer/vmr_renderer.cpp
   video/renderer/vmr9_renderer.cpp
   video/renderer/vmr9_renderer_3d.cpp
+  video/renderer/vmr9_renderer_mix.cpp
   video/renderer/window_sinks.cpp
   video/renderer/window_video_chain.cpp
   video/renderer/x11_window.cpp
