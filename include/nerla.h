@@ -699,6 +699,19 @@ NERLA_API int32_t NERLA_CALL Nerla_ErrorGetDetail(char* buffer, int32_t size);
 #define NERLA_LAYOUT_FROM_LOOKING 6 /* pictures still examined: 2D meanwhile */
 NERLA_API int32_t NERLA_CALL Nerla_ChannelGetLayout(NerlaHandle channel, int32_t* origin);
 
+/* ---- Engine extension: subtitles at depth -------------------------------
+ * Beyond the design. Nerla_ChannelSetSubtitleDepth sets how far apart, in
+ * pixels of the picture, the channel's subtitle filter draws the text of the
+ * two eye views of a side-by-side or top/bottom picture: a positive value
+ * moves the first (left or top) view's text right and the second view's text
+ * left, so the text floats in front of the screen; 0 draws it on the screen
+ * plane; a 2D picture keeps its text flat whatever the value. It takes effect
+ * from the next picture, also while the channel plays. Answers 1 when a
+ * subtitle filter of the channel (one with an integer "disparity" property)
+ * took the value, 0 when the channel has none (no error code) or the value
+ * lies outside that filter's range (NERLA_ERROR_ILLPARAM). */
+NERLA_API int32_t NERLA_CALL Nerla_ChannelSetSubtitleDepth(NerlaHandle channel, int32_t pixels);
+
 #ifdef __cplusplus
 }
 #endif

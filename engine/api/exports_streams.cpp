@@ -214,4 +214,29 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelLoadSubtitle(NerlaHandle channel, cons
     });
 }
 
+NERLA_API int32_t NERLA_CALL Nerla_ChannelSetSubtitleDepth(NerlaHandle channel, int32_t pixels) {
+    return guarded(0, [&] {
+        const nerla::ChannelUse target = channelOf(channel);
+        if (!target || !target->GetGraph()) {
+            return 0;
+        }
+        int32_t taken = 0;
+        for (const auto& filter : nerla::graphFilters(GST_BIN(target->GetGraph()))) {
+            GParamSpec* spec =
+                g_object_class_find_property(G_OBJECT_GET_CLASS(filter.get()), "disparity");
+            if (!spec || spec->value_type != G_TYPE_INT || !(spec->flags & G_PARAM_WRITABLE)) {
+                continue;
+            }
+            const auto* range = G_PARAM_SPEC_INT(spec);
+            if (pixels < range->minimum || pixels > range->maximum) {
+                nerla::setError(NERLA_ERROR_ILLPARAM);
+                return 0;
+            }
+            g_object_set(filter.get(), "disparity", static_cast<gint>(pixels), nullptr);
+            taken = 1;
+        }
+        return taken;
+    });
+}
+
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "graph/byte_ranges.h"
 #include "graph/channel_tasks.h"
 #include "graph/dropped_error_watch.h"
+#include "graph/graph_filters.h"
 #include "graph/media_units.h"
 #include "graph/mem_reader.h"
 #include "graph/mem_source_offer.h"
@@ -30,6 +31,18 @@
 
 namespace nerla {
 namespace {
+
+// The "multiview-mode" plug-in filters are told.
+const char* multiviewModeOf(SourceLayout layout) {
+    switch (layout) {
+        case SourceLayout::SideBySide:
+            return "side-by-side";
+        case SourceLayout::TopBottom:
+            return "top-bottom";
+        default:
+            return "mono";
+    }
+}
 
 // A bad file fails at once; these only bound a source that never answers.
 constexpr std::chrono::milliseconds kFileOpenTimeout{10000};
@@ -69,6 +82,9 @@ IDirectShow::~IDirectShow() {
     if (videoRenderer_) {
         videoRenderer_->Destroy();
         videoRenderer_.reset();
+    }
+    if (layoutDetector_) {
+        layoutDetector_->stop();
     }
     droppedAudio_.detach();
     processor_.detach();
@@ -118,15 +134,15 @@ bool IDirectShow::createGraph() {
         GST_WARNING("cannot add the audio processor");
     }
     builder_ = std::make_unique<GraphBuilder>(pipeline_.get(), *this);
-    switch (sourceLayout(flags_)) {
-        case SourceLayout::SideBySide:
-            builder_->setMultiviewMode("side-by-side");
-            break;
-        case SourceLayout::TopBottom:
-            builder_->setMultiviewMode("top-bottom");
-            break;
-        default:
-            break;
+    // Plug-in filters learn the layout; a detected one may change while the
+    // channel plays.
+    builder_->setMultiviewMode(
+        multiviewModeOf(layoutDetector_ ? layoutDetector_->initialLayout() : sourceLayout(flags_)));
+    if (layoutDetector_) {
+        // The destructor stops the detector before the pipeline goes.
+        layoutDetector_->alsoTell([pipeline = GST_BIN(pipeline_.get())](SourceLayout found) {
+            tellMultiviewMode(pipeline, multiviewModeOf(found));
+        });
     }
     pluginFilters_.fill(pipeline_.get());
     builder_->setPluginFilters(&pluginFilters_);

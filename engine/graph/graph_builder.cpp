@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "frame/pipeline_branch.h"
 #include "frame/x11_display.h"
+#include "graph/graph_filters.h"
 #include "graph/source_feed.h"
 
 #define GST_CAT_DEFAULT nerla_graph_debug
@@ -154,12 +155,7 @@ GstPad* GraphBuilder::throughPluginFilters(GstPad* pad) {
                                   : gst_pad_can_link(current, sink.get());
         if (accepted && gst_pad_link(current, sink.get()) == GST_PAD_LINK_OK) {
             GST_DEBUG("stream passes plug-in filter %s", GST_OBJECT_NAME(filter));
-            GParamSpec* layout =
-                g_object_class_find_property(G_OBJECT_GET_CLASS(filter), "multiview-mode");
-            if (layout && layout->value_type == G_TYPE_STRING &&
-                (layout->flags & G_PARAM_WRITABLE)) {
-                g_object_set(filter, "multiview-mode", multiviewMode_.c_str(), nullptr);
-            }
+            tellMultiviewMode(filter, multiviewMode_.c_str());
             gst_element_sync_state_with_parent(filter);
             current = src.get();  // the filter keeps its pad
         }

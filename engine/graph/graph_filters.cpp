@@ -62,4 +62,17 @@ bool hasPropertyPages(GstElement* element) {
     return pages;
 }
 
+void tellMultiviewMode(GstElement* filter, const char* mode) {
+    GParamSpec* layout = g_object_class_find_property(G_OBJECT_GET_CLASS(filter), "multiview-mode");
+    if (layout && layout->value_type == G_TYPE_STRING && (layout->flags & G_PARAM_WRITABLE)) {
+        g_object_set(filter, "multiview-mode", mode, nullptr);
+    }
+}
+
+void tellMultiviewMode(GstBin* pipeline, const char* mode) {
+    for (const auto& filter : graphFilters(pipeline)) {
+        tellMultiviewMode(filter.get(), mode);
+    }
+}
+
 }  // namespace nerla

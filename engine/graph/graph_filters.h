@@ -16,4 +16,10 @@ std::vector<GstPtr<GstElement>> graphFilters(GstBin* pipeline);
 // of its own class (not those every element or bin has).
 bool hasPropertyPages(GstElement* element);
 
+// Tells a plug-in filter the layout of the channel's pictures ("mono",
+// "side-by-side", "top-bottom") when it has a "multiview-mode" setting;
+// the second form tells every filter of the pipeline.
+void tellMultiviewMode(GstElement* filter, const char* mode);
+void tellMultiviewMode(GstBin* pipeline, const char* mode);
+
 }  // namespace nerla

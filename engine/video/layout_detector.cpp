@@ -43,6 +43,11 @@ void LayoutDetector::watch(GstPad* pad, Apply apply) {
                                &LayoutDetector::onProbe, this, nullptr);
 }
 
+void LayoutDetector::alsoTell(Apply listener) {
+    std::lock_guard guard(lock_);
+    listener_ = std::move(listener);
+}
+
 void LayoutDetector::stop() {
     if (pad_ && probe_) {
         gst_pad_remove_probe(pad_.get(), probe_);
@@ -51,6 +56,16 @@ void LayoutDetector::stop() {
     pad_.reset();
     std::lock_guard guard(lock_);
     apply_ = nullptr;
+    listener_ = nullptr;
+}
+
+void LayoutDetector::tell(SourceLayout layout, const Apply& apply, const Apply& listener) {
+    if (apply) {
+        apply(layout);
+    }
+    if (listener) {
+        listener(layout);
+    }
 }
 
 LayoutFound LayoutDetector::found() const {
@@ -97,6 +112,7 @@ std::optional<SourceLayout> LayoutDetector::settleLocked(LayoutFound found) {
 
 void LayoutDetector::onCaps(const GstCaps* caps) {
     Apply apply;
+    Apply listener;
     std::optional<SourceLayout> change;
     {
         std::lock_guard guard(lock_);
@@ -114,14 +130,16 @@ void LayoutDetector::onCaps(const GstCaps* caps) {
         decided_ = true;
         change = settleLocked({*signalled, LayoutOrigin::Stream});
         apply = apply_;
+        listener = listener_;
     }
-    if (change && apply) {
-        apply(*change);
+    if (change) {
+        tell(*change, apply, listener);
     }
 }
 
 void LayoutDetector::onBuffer(GstBuffer* buffer) {
     Apply apply;
+    Apply listener;
     std::optional<SourceLayout> change;
     {
         std::lock_guard guard(lock_);
@@ -163,6 +181,7 @@ void LayoutDetector::onBuffer(GstBuffer* buffer) {
                 decided_ = true;
                 change = settleLocked({layout, LayoutOrigin::Picture});
                 apply = apply_;
+                listener = listener_;
                 break;
             }
             case PictureVerdict::Single:
@@ -177,8 +196,8 @@ void LayoutDetector::onBuffer(GstBuffer* buffer) {
             found_ = {applied_, LayoutOrigin::NotFound};
         }
     }
-    if (change && apply) {
-        apply(*change);
+    if (change) {
+        tell(*change, apply, listener);
     }
 }
 

@@ -37,6 +37,8 @@ class LayoutDetector {
     SourceLayout initialLayout() const;
     // Watches the caps and buffers entering `pad` (once).
     void watch(GstPad* pad, Apply apply);
+    // Also told of every change, after the watcher's `apply`.
+    void alsoTell(Apply listener);
     // No probe runs once this returns, except one already running.
     void stop();
 
@@ -55,6 +57,8 @@ class LayoutDetector {
     static GstPadProbeReturn onProbe(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     // Under the lock; the layout to apply, if it changed.
     std::optional<SourceLayout> settleLocked(LayoutFound found);
+    // Outside the lock.
+    static void tell(SourceLayout layout, const Apply& apply, const Apply& listener);
 
     mutable std::mutex lock_;
     LayoutFound found_;
@@ -66,6 +70,7 @@ class LayoutDetector {
     std::chrono::nanoseconds firstTime_{0};
     std::chrono::nanoseconds totalTime_{0};
     Apply apply_;
+    Apply listener_;
     GstPtr<GstPad> pad_;
     gulong probe_ = 0;
 };

@@ -229,6 +229,10 @@ void TFormPlayer::ShowViewChange(const TViewState& state) {
         SetOverlay(
             QStringLiteral("Eye separation: %1").arg(state.eyeSeparation / 10000.0, 0, 'f', 3));
     }
+    if (state.subtitleDepth != shownSubtitleDepth_) {
+        shownSubtitleDepth_ = state.subtitleDepth;
+        SetOverlay(QStringLiteral("Subtitle depth: %1").arg(state.subtitleDepth));
+    }
 }
 
 void TFormPlayer::SeekRefused() {
@@ -839,7 +843,7 @@ void TFormPlayer::Shutdown(TSettings& settings) {
     core_->StopEngine();
     try {
         settings.SaveMainSettings(static_cast<int>(VolumeBar()->Value()),
-                                  core_->view().state().mode);
+                                  core_->view().state().mode, core_->view().state().subtitleDepth);
     } catch (const ESettingsWriteError& error) {
         QMessageBox::critical(this, language_.errorCaption, error.message());
     }

@@ -218,4 +218,5 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     // Shrunk to the control bar for a sound-only medium.
     bool shrunk_ = false;
     int shownEyeSeparation_ = TViewState::kEyeDefault;
+    int shownSubtitleDepth_ = 0;
 };

@@ -20,6 +20,8 @@ const void* wide(const QString& text) {
 TMediaSession::TMediaSession(IPlayerView& view, TViewControl& viewControl, QObject* parent)
     : QObject(parent), view_(view), viewControl_(viewControl) {
     connect(&viewControl_, &TViewControl::viewValue, this, &TMediaSession::SendViewValue);
+    connect(&viewControl_, &TViewControl::subtitleDisparity, this,
+            &TMediaSession::SendSubtitleDisparity);
 }
 
 TMediaSession::~TMediaSession() = default;
@@ -120,14 +122,22 @@ void TMediaSession::FollowUp() {
         view_.ShrinkToMinimum();
         view_.SetViewModeEnabled(false);
     }
-    // The eye swap and separation the user chose hold for every film.
+    // The eye swap and separation and the subtitles' depth the user chose
+    // hold for every film.
     SendViewValue(viewControl_.state().swapValue());
     SendViewValue(viewControl_.state().eyeSeparation);
+    SendSubtitleDisparity(viewControl_.state().subtitleDisparity());
     emit followedUp(channel_);
 }
 
 void TMediaSession::SendViewValue(int value) {
     Nerla_ChannelSetAttribute(channel_, NERLA_ATTRIB_VIEW, static_cast<float>(value));
+}
+
+void TMediaSession::SendSubtitleDisparity(int pixels) {
+    if (channel_ != 0) {
+        Nerla_ChannelSetSubtitleDepth(channel_, pixels);
+    }
 }
 
 void TMediaSession::Repaint() {

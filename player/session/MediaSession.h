@@ -74,6 +74,8 @@ class TMediaSession : public QObject {
 
     // Attribute 5 for the current channel (channel 0 ignores it).
     void SendViewValue(int value);
+    // The subtitles' disparity for the current channel's subtitle filter.
+    void SendSubtitleDisparity(int pixels);
     // The picture is redrawn into the host (an expose).
     void Repaint();
     bool HasVideo() const;

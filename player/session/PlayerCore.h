@@ -82,6 +82,7 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
     // IMainSettingsTarget
     void RestoreVolume(int level) override { SetVolume(level); }
     void RestoreViewMode(int tag) override { view_.SelectMode(tag); }
+    void RestoreSubtitleDepth(int pixels) override { view_.SetSubtitleDepth(pixels); }
 
   signals:
     // An error text of the engine, on the user-interface thread.

@@ -15,6 +15,7 @@ void TViewControl::SelectMode(int mode) {
 void TViewControl::SetSwapped(bool swapped) {
     state_.swapped = swapped;
     emit viewValue(state_.swapValue());
+    emit subtitleDisparity(state_.subtitleDisparity());
     emit changed(state_);
 }
 
@@ -39,5 +40,19 @@ void TViewControl::DecreaseEyeSeparation() {
 void TViewControl::SetEyeSeparation(int value) {
     state_.eyeSeparation = std::clamp(value, TViewState::kEyeMin, TViewState::kEyeMax);
     emit viewValue(state_.eyeSeparation);
+    emit changed(state_);
+}
+
+void TViewControl::IncreaseSubtitleDepth() {
+    SetSubtitleDepth(state_.subtitleDepth + TViewState::kDepthStep);
+}
+
+void TViewControl::DecreaseSubtitleDepth() {
+    SetSubtitleDepth(state_.subtitleDepth - TViewState::kDepthStep);
+}
+
+void TViewControl::SetSubtitleDepth(int pixels) {
+    state_.subtitleDepth = std::clamp(pixels, TViewState::kDepthMin, TViewState::kDepthMax);
+    emit subtitleDisparity(state_.subtitleDisparity());
     emit changed(state_);
 }

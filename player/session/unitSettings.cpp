@@ -57,13 +57,15 @@ void TSettings::LoadMainSettings(IMainSettingsTarget& target) const {
     }
     target.RestoreVolume(ReadInteger(QStringLiteral("Volume")));
     target.RestoreViewMode(ReadInteger(QStringLiteral("VideoModeOutput")));
+    target.RestoreSubtitleDepth(ReadInteger(QStringLiteral("SubtitleDepth")));
 }
 
-void TSettings::SaveMainSettings(int volume, std::optional<int> viewMode) {
+void TSettings::SaveMainSettings(int volume, std::optional<int> viewMode, int subtitleDepth) {
     WriteInteger(QStringLiteral("Volume"), volume);
     if (viewMode) {
         WriteInteger(QStringLiteral("VideoModeOutput"), *viewMode);
     }
+    WriteInteger(QStringLiteral("SubtitleDepth"), subtitleDepth);
 }
 
 void TSettings::LoadSettings(TPreferencesState& s, IPreferenceHandlers* handlers) const {

@@ -27,6 +27,8 @@ class IMainSettingsTarget {
     virtual void RestoreVolume(int level) = 0;
     // Checks that view-mode item and runs its handler.
     virtual void RestoreViewMode(int tag) = 0;
+    // The subtitles' depth in pixels (0 flat).
+    virtual void RestoreSubtitleDepth(int pixels) = 0;
 };
 
 class TSettings {
@@ -51,10 +53,10 @@ class TSettings {
     void WriteString(const QString& name, const QString& value);
     void WriteBoolean(const QString& name, bool value);
 
-    // "Volume" and "VideoModeOutput"; nothing unless IsLoaded().
+    // "Volume", "VideoModeOutput" and "SubtitleDepth"; nothing unless IsLoaded().
     void LoadMainSettings(IMainSettingsTarget& target) const;
     // `viewMode` is the checked item's tag; without one the key stays as it was.
-    void SaveMainSettings(int volume, std::optional<int> viewMode);
+    void SaveMainSettings(int volume, std::optional<int> viewMode, int subtitleDepth);
     // Every other key, into the state, running the handlers the table names.
     void LoadSettings(TPreferencesState& state, IPreferenceHandlers* handlers) const;
     void SaveSettings(const TPreferencesState& state);

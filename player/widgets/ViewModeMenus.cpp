@@ -72,6 +72,12 @@ TViewModeMenus::TViewModeMenus(TViewControl& control, QObject* parent)
     decrease_ = new QAction(QStringLiteral("Decrease Eye Separation"), this);
     decrease_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Left")));
     connect(decrease_, &QAction::triggered, &control_, &TViewControl::DecreaseEyeSeparation);
+    subtitleNearer_ = new QAction(QStringLiteral("Subtitle Depth +"), this);
+    subtitleNearer_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Up")));
+    connect(subtitleNearer_, &QAction::triggered, &control_, &TViewControl::IncreaseSubtitleDepth);
+    subtitleFarther_ = new QAction(QStringLiteral("Subtitle Depth -"), this);
+    subtitleFarther_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Down")));
+    connect(subtitleFarther_, &QAction::triggered, &control_, &TViewControl::DecreaseSubtitleDepth);
 
     connect(&control_, &TViewControl::changed, this, &TViewModeMenus::Show);
     Show(control_.state());
@@ -99,6 +105,9 @@ void TViewModeMenus::addCommonItems(QMenu* menu, QAction* first, QAction* last) 
     menu->addSeparator();
     menu->addAction(increase_);
     menu->addAction(decrease_);
+    menu->addSeparator();
+    menu->addAction(subtitleNearer_);
+    menu->addAction(subtitleFarther_);
 }
 
 void TViewModeMenus::fillMainMenu(QMenu* viewMode) {

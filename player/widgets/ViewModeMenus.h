@@ -1,7 +1,8 @@
 // The view-mode menus: seventeen mode items (the interleaved outputs and two
 // more Dubois anaglyphs after the first thirteen), "Swap Left<->Right",
-// "NVidia 3D Vision" and the eye separation, each shown in the Options menu's
-// "View Mode", in the video area's context menu and in the 3D button's menu.
+// "NVidia 3D Vision", the eye separation and the subtitles' depth, each shown
+// in the Options menu's "View Mode", in the video area's context menu and in
+// the 3D button's menu.
 // One action per command is shared by every menu that shows it; only the
 // items captioned differently in a menu ("Normal", "Interlaced Mode") have
 // actions of their own. The actions run the view control's commands and
@@ -39,6 +40,8 @@ class TViewModeMenus : public QObject {
     QAction* nvidiaAction() const { return nvidia_; }
     QAction* increaseAction() const { return increase_; }
     QAction* decreaseAction() const { return decrease_; }
+    QAction* subtitleNearerAction() const { return subtitleNearer_; }
+    QAction* subtitleFartherAction() const { return subtitleFarther_; }
 
   private:
     void addCommonItems(QMenu* menu, QAction* first, QAction* last);
@@ -52,4 +55,6 @@ class TViewModeMenus : public QObject {
     QAction* nvidia_ = nullptr;
     QAction* increase_ = nullptr;
     QAction* decrease_ = nullptr;
+    QAction* subtitleNearer_ = nullptr;   // "Subtitle Depth +"
+    QAction* subtitleFarther_ = nullptr;  // "Subtitle Depth -"
 };

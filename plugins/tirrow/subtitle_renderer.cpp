@@ -34,8 +34,10 @@ Layout layoutFrom(const std::string& mode) {
 // What the streaming threads and the host share.
 struct State {
     std::mutex lock;
+    std::mutex placing;  // one placement of the overlays at a time, the latest last
     CueList cues;
     std::string requestedMode = "mono";  // the "multiview-mode" property
+    int disparity = 0;                   // the "disparity" property
     std::string capsMode;                // the video caps' multiview-mode
     int width = 0;
     int height = 0;
@@ -68,7 +70,10 @@ G_DEFINE_TYPE_WITH_CODE(TirrowSubtitleRenderer, tirrow_subtitle_renderer, GST_TY
 namespace tirrow {
 namespace {
 
-enum Property { PropertyMultiviewMode = 1 };
+enum Property { PropertyMultiviewMode = 1, PropertyDisparity };
+
+// Beyond any useful depth, even in pictures 4K wide.
+constexpr int kMaxDisparity = 512;
 
 GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
     "sink", GST_PAD_SINK, GST_PAD_ALWAYS,
@@ -84,13 +89,19 @@ TirrowSubtitleRenderer* rendererOf(GstPad* pad) {
     return reinterpret_cast<TirrowSubtitleRenderer*>(GST_PAD_PARENT(pad));
 }
 
-// Places the two overlays for the layout in force: both views get the text
-// at the same place within the view, so it sits at screen depth.
+// Places the two overlays for the layout in force: each view gets the text
+// at the same place within the view, moved apart by the disparity so that
+// it floats in front of the screen (positive) or behind it (negative). The
+// first view's text moves right by the larger half, the second view's left
+// by the smaller, so they end up exactly `disparity` pixels apart. A single
+// view has no depth: its text stays where it is.
 void placeOverlays(TirrowSubtitleRenderer* self) {
     State& state = *self->state;
+    std::lock_guard placing(state.placing);
     Layout layout;
     int width;
     int height;
+    int disparity;
     {
         std::lock_guard guard(state.lock);
         layout = layoutFrom(state.requestedMode);
@@ -99,17 +110,20 @@ void placeOverlays(TirrowSubtitleRenderer* self) {
         }
         width = state.width;
         height = state.height;
+        disparity = layout == Layout::Mono ? 0 : state.disparity;
     }
     const int dx = layout == Layout::SideBySide ? width / 4 : 0;
     const int dy = layout == Layout::TopBottom ? height / 2 : 0;
-    g_object_set(self->first, "deltax", -dx, "deltay", -dy, nullptr);
-    g_object_set(self->second, "deltax", dx, "deltay", 0, "silent", layout == Layout::Mono,
-                 nullptr);
-    GST_DEBUG_OBJECT(self, "views: %s, %dx%d",
+    const int secondShift = disparity / 2;
+    const int firstShift = disparity - secondShift;
+    g_object_set(self->first, "deltax", -dx + firstShift, "deltay", -dy, nullptr);
+    g_object_set(self->second, "deltax", dx - secondShift, "deltay", 0, "silent",
+                 layout == Layout::Mono, nullptr);
+    GST_DEBUG_OBJECT(self, "views: %s, %dx%d, disparity %d",
                      layout == Layout::Mono         ? "one"
                      : layout == Layout::SideBySide ? "side by side"
                                                     : "top/bottom",
-                     width, height);
+                     width, height, disparity);
 }
 
 GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -257,26 +271,41 @@ int32_t loadFile(GObject* object, const char16_t* path) {
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     auto* self = reinterpret_cast<TirrowSubtitleRenderer*>(object);
-    if (id != PropertyMultiviewMode) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return;
+    switch (id) {
+        case PropertyMultiviewMode: {
+            const gchar* mode = g_value_get_string(value);
+            std::lock_guard guard(self->state->lock);
+            self->state->requestedMode = mode ? mode : "mono";
+            break;
+        }
+        case PropertyDisparity: {
+            std::lock_guard guard(self->state->lock);
+            self->state->disparity = g_value_get_int(value);
+            break;
+        }
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+            return;
     }
-    const gchar* mode = g_value_get_string(value);
-    {
-        std::lock_guard guard(self->state->lock);
-        self->state->requestedMode = mode ? mode : "mono";
+    if (self->first && self->second) {
+        placeOverlays(self);
     }
-    placeOverlays(self);
 }
 
 void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     auto* self = reinterpret_cast<TirrowSubtitleRenderer*>(object);
-    if (id != PropertyMultiviewMode) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return;
-    }
     std::lock_guard guard(self->state->lock);
-    g_value_set_string(value, self->state->requestedMode.c_str());
+    switch (id) {
+        case PropertyMultiviewMode:
+            g_value_set_string(value, self->state->requestedMode.c_str());
+            break;
+        case PropertyDisparity:
+            g_value_set_int(value, self->state->disparity);
+            break;
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+            break;
+    }
 }
 
 GstElement* makeOverlay(const char* name) {
@@ -317,6 +346,16 @@ static void tirrow_subtitle_renderer_class_init(TirrowSubtitleRendererClass* kla
                             "top-bottom (else the video caps' multiview-mode counts)",
                             "mono",
                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        object, tirrow::PropertyDisparity,
+        g_param_spec_int("disparity", "Disparity",
+                         "Pixels between the text of the two eye views: positive moves the "
+                         "first (left or top) view's text right and the second's left, so "
+                         "it floats in front of the screen; 0 keeps it on the screen, a single "
+                         "view always does",
+                         -tirrow::kMaxDisparity, tirrow::kMaxDisparity, 0,
+                         static_cast<GParamFlags>(G_PARAM_READWRITE | GST_PARAM_MUTABLE_PLAYING |
+                                                  G_PARAM_STATIC_STRINGS)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element, &tirrow::sinkTemplate);
     gst_element_class_add_static_pad_template(element, &tirrow::srcTemplate);

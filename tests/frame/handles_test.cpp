@@ -191,6 +191,8 @@ const HandleExport kHandleExports[] = {
      [](NerlaHandle h) { return Nerla_ShowFilterPropertyPage(h, 0, 0) == 0; }},
     {"Nerla_ChannelLoadSubtitle",
      [](NerlaHandle h) { return Nerla_ChannelLoadSubtitle(h, kClip, 0) == 0; }},
+    {"Nerla_ChannelSetSubtitleDepth",
+     [](NerlaHandle h) { return Nerla_ChannelSetSubtitleDepth(h, 4) == 0; }},
 };
 
 // The exports the header declares with a channel handle among their

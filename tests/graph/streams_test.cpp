@@ -4,11 +4,13 @@
 // sound, the graph's filters and their settings, and subtitles drawn by the
 // suite's subtitle plug-in into both views of the picture.
 #include <glib.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -335,6 +337,7 @@ TEST_F(Streams, NoSubtitleFilterNoSubtitle) {
     ASSERT_NE(channel, 0u);
     const std::string path = fixture("loaded.srt");
     EXPECT_EQ(Nerla_ChannelLoadSubtitle(channel, path.c_str(), 0), 0);
+    EXPECT_EQ(Nerla_ChannelSetSubtitleDepth(channel, 4), 0);
     Nerla_StreamFree(channel);
 }
 
@@ -399,6 +402,134 @@ TEST_F(Subtitles, StreamCueInBothViews) {
     // The same text in both views: about as many pixels in each.
     EXPECT_NEAR(during.left, during.right, 0.2 * std::max(during.left, during.right));
     Nerla_StreamFree(channel);
+}
+
+// Mean column of the light pixels (the text) in the lower half of each half
+// of a picture, from that half's left edge; -1 for a half with too few.
+struct TextColumns {
+    double left = -1;
+    double right = -1;
+};
+
+TextColumns textColumns(const NerlaBitmap& bitmap) {
+    const int half = bitmap.width / 2;
+    double sums[2] = {0, 0};
+    int counts[2] = {0, 0};
+    for (int y = bitmap.height / 2; y < bitmap.height; ++y) {
+        const uint8_t* row = bitmap.pixels + static_cast<size_t>(y) * bitmap.stride;
+        for (int x = 0; x < 2 * half; ++x) {
+            const uint8_t* p = row + x * 4;
+            if (p[0] + p[1] + p[2] > 3 * 150) {
+                sums[x / half] += x % half;
+                counts[x / half] += 1;
+            }
+        }
+    }
+    TextColumns columns;
+    if (counts[0] > kTextPixels && counts[1] > kTextPixels) {
+        columns.left = sums[0] / counts[0];
+        columns.right = sums[1] / counts[1];
+    }
+    return columns;
+}
+
+TEST_F(Subtitles, DepthMovesTheViewsTextApartWhilePlaying) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("nerla-depth-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string subtitles = (folder / "depth.srt").string();
+    {
+        std::FILE* file = std::fopen(subtitles.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("1\n00:00:00,000 --> 00:01:00,000\nDEPTH\n\n", file);
+        std::fclose(file);
+    }
+    // 320 x 120 side by side, drawn the whole width of the 1920 x 1080
+    // snapshot: one pixel of the picture is six of the snapshot.
+    const NerlaHandle channel = open("sbs-solid.mp4", NERLA_FLAG_SIDE_BY_SIDE | NERLA_FLAG_LOOP);
+    ASSERT_NE(channel, 0u);
+    ASSERT_EQ(Nerla_ChannelLoadSubtitle(channel, subtitles.c_str(), 0), 1);
+    std::filesystem::remove_all(folder);
+    // Outside the filter's range: refused, nothing changes.
+    EXPECT_EQ(Nerla_ChannelSetSubtitleDepth(channel, 100000), 0);
+    EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+    ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    // Each change reaches the playing picture; back at 0 both views' text
+    // sits at the same place again.
+    for (const int depth : {0, 8, -5, 0}) {
+        ASSERT_EQ(Nerla_ChannelSetSubtitleDepth(channel, depth), 1);
+        TextColumns columns;
+        double shift = 0;
+        double scale = 0;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                BitmapPtr bitmap(Nerla_ChannelGetBitmap(channel, 0));
+                if (!bitmap) {
+                    return false;
+                }
+                columns = textColumns(*bitmap);
+                scale = bitmap->width / 320.0;
+                shift = (columns.left - columns.right) / scale;
+                return columns.left >= 0 && std::abs(shift - depth) < 0.5;
+            },
+            std::chrono::seconds(10)))
+            << "depth " << depth << ": left view's text at " << columns.left / scale
+            << ", right view's at " << columns.right / scale << " (picture pixels)";
+    }
+    Nerla_StreamFree(channel);
+}
+
+// The layout the channel's subtitle filter was told, or "" without one.
+std::string subtitleLayout(NerlaHandle channel) {
+    auto* graph = static_cast<GstElement*>(Nerla_GetGraph(channel));
+    if (!graph) {
+        return "";
+    }
+    std::string mode;
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(graph));
+    GValue item = G_VALUE_INIT;
+    while (mode.empty() && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        GObject* element = G_OBJECT(g_value_get_object(&item));
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "disparity")) {
+            gchar* text = nullptr;
+            g_object_get(element, "multiview-mode", &text, nullptr);
+            mode = text ? text : "";
+            g_free(text);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return mode;
+}
+
+// A layout found after opening reaches the subtitle filter, so each eye view
+// gets its text (and its depth): from the name at once, from the picture
+// while the channel plays.
+TEST_F(Subtitles, DetectedLayoutReachesTheSubtitleFilter) {
+    const struct {
+        const char* name;
+        int32_t layout;
+        const char* mode;
+    } cases[] = {
+        {"Film.3D.HSBS.mp4", NERLA_LAYOUT_SIDE_BY_SIDE, "side-by-side"},
+        {"harbour.mp4", NERLA_LAYOUT_TOP_BOTTOM, "top-bottom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NerlaHandle channel = open(c.name, NERLA_FLAG_DETECT_LAYOUT);
+        ASSERT_NE(channel, 0u);
+        ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+        std::string mode;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                mode = subtitleLayout(channel);
+                return Nerla_ChannelGetLayout(channel, nullptr) == c.layout && mode == c.mode;
+            },
+            std::chrono::seconds(10)))
+            << "layout " << Nerla_ChannelGetLayout(channel, nullptr) << ", filter told " << mode;
+        Nerla_StreamFree(channel);
+    }
 }
 
 struct SubtitleFile {

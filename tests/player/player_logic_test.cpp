@@ -59,6 +59,7 @@ struct MainTarget : IMainSettingsTarget {
     explicit MainTarget(TViewControl& control) : view(control) {}
     void RestoreVolume(int level) override { volume = level; }
     void RestoreViewMode(int tag) override { view.SelectMode(tag); }
+    void RestoreSubtitleDepth(int pixels) override { view.SetSubtitleDepth(pixels); }
     TViewControl& view;
     int volume = 100;
 };
@@ -129,6 +130,9 @@ class PlayerLogicTest : public QObject {
     void nvidiaChoiceAndItsFlag();
     void layoutFoundTexts();
     void eyeSeparationStaysInRange();
+    void subtitleDepthItemsInAllThreeMenus();
+    void subtitleDepthStepsAndFollowsTheSwap();
+    void subtitleDepthSurvivesARun();
     void dialogsGiveResultsOnlyThroughOpen();
     void droppedNamesNeedAThreeLetterExtension();
     void timeText();
@@ -157,14 +161,15 @@ void PlayerLogicTest::firstStartRestoresNothingAndWritesEveryKey() {
     QCOMPARE(menus.control.state().mode, 0);
 
     settings.SaveSettings(TPreferencesState{});
-    settings.SaveMainSettings(100, 0);
+    settings.SaveMainSettings(100, 0, 0);
     QCOMPARE(readAll(path),
              QStringLiteral("[Settings]\nSavePlaylist=1\nLoadPlaylist=1\nPlaylistItems=0\n"
                             "MultiInstance=1\nUpdates=1\nFullScreenClose=0\nFullScreenMode=1\n"
                             "DisableAudioDec=0\nEnableMixing=0\nAudioMatrix=0\nAudioLayout=0\n"
                             "AudioRenderer=0\nVideoDecoder=-1\nDisableVideoDec=0\n"
                             "AC3Bitstream=0\nEAC3Bitstream=0\nTRUEHDBitstream=0\n"
-                            "DTSBitstream=0\nDTSHDBitstream=0\nVolume=100\nVideoModeOutput=0\n"));
+                            "DTSBitstream=0\nDTSHDBitstream=0\nVolume=100\nVideoModeOutput=0\n"
+                            "SubtitleDepth=0\n"));
     // The store is never reloaded: the file made during the run counts from
     // the next start on.
     QVERIFY(!settings.IsLoaded());
@@ -182,12 +187,12 @@ void PlayerLogicTest::volumeAndDuboisSurviveARun() {
         prefs.SavePlaylist = false;
         prefs.AudioRenderer = 2;
         settings.SaveSettings(prefs);
-        settings.SaveMainSettings(40, menus.control.state().mode);
+        settings.SaveMainSettings(40, menus.control.state().mode, 0);
     }
     // The later outputs are saved and restored like the first thirteen.
     for (int tag : {11, 12, 13, 14, 15, 16}) {
         if (tag != 11) {
-            TSettings(path).SaveMainSettings(40, tag);
+            TSettings(path).SaveMainSettings(40, tag, 0);
         }
         Menus menus;
         MainTarget target(menus.control);
@@ -303,7 +308,7 @@ void PlayerLogicTest::refusedWriteNamesTheFileAndStops() {
     } catch (const ESettingsWriteError& error) {
         QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
     }
-    QVERIFY_THROWS_EXCEPTION(ESettingsWriteError, settings.SaveMainSettings(40, 2));
+    QVERIFY_THROWS_EXCEPTION(ESettingsWriteError, settings.SaveMainSettings(40, 2, 0));
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     QCOMPARE(readAll(folder + QStringLiteral("/zuvide.ini")),
              QStringLiteral("[Settings]\nSavePlaylist=0\n"));
@@ -503,6 +508,101 @@ void PlayerLogicTest::eyeSeparationStaysInRange() {
     }
     QCOMPARE(menus.control.state().eyeSeparation, 9700);
     QCOMPARE(sent.last().at(0).toFloat(), 9700.0f);
+}
+
+void PlayerLogicTest::subtitleDepthItemsInAllThreeMenus() {
+    Menus menus;
+    // The same two actions close every menu, after the eye separation.
+    for (const QMenu* menu : {&menus.main, &menus.context, &menus.button}) {
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), 27);
+        QCOMPARE(items.at(23)->text(), QStringLiteral("Decrease Eye Separation"));
+        QVERIFY(items.at(24)->isSeparator());
+        QCOMPARE(items.at(25), menus.viewModes.subtitleNearerAction());
+        QCOMPARE(items.at(26), menus.viewModes.subtitleFartherAction());
+    }
+    QCOMPARE(menus.viewModes.subtitleNearerAction()->text(), QStringLiteral("Subtitle Depth +"));
+    QCOMPARE(menus.viewModes.subtitleFartherAction()->text(), QStringLiteral("Subtitle Depth -"));
+    QCOMPARE(menus.viewModes.subtitleNearerAction()->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Shift+Up")));
+    QCOMPARE(menus.viewModes.subtitleFartherAction()->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Shift+Down")));
+    // Any menu's item moves the one setting.
+    menus.context.actions().at(25)->trigger();
+    menus.button.actions().at(25)->trigger();
+    menus.main.actions().at(26)->trigger();
+    QCOMPARE(menus.control.state().subtitleDepth, TViewState::kDepthStep);
+}
+
+void PlayerLogicTest::subtitleDepthStepsAndFollowsTheSwap() {
+    Menus menus;
+    QSignalSpy sent(&menus.control, &TViewControl::subtitleDisparity);
+    QSignalSpy values(&menus.control, &TViewControl::viewValue);
+    QCOMPARE(menus.control.state().subtitleDepth, 0);
+    const int steps = TViewState::kDepthMax / TViewState::kDepthStep;
+    for (int i = 0; i < steps + 3; ++i) {
+        menus.viewModes.subtitleNearerAction()->trigger();
+    }
+    QCOMPARE(menus.control.state().subtitleDepth, TViewState::kDepthMax);
+    QCOMPARE(sent.size(), steps + 3);
+    QCOMPARE(sent.at(0).at(0).toInt(), TViewState::kDepthStep);
+    QCOMPARE(sent.last().at(0).toInt(), TViewState::kDepthMax);
+    // The depth sends no view attribute.
+    QCOMPARE(values.size(), 0);
+    for (int i = 0; i < 2 * steps + 3; ++i) {
+        menus.viewModes.subtitleFartherAction()->trigger();
+    }
+    QCOMPARE(menus.control.state().subtitleDepth, TViewState::kDepthMin);
+
+    // Swapped eyes put the left eye's view second: the text moves the other
+    // way, so its depth stays.
+    const struct {
+        int depth;
+        bool swapped;
+        int disparity;
+    } cases[] = {{6, false, 6}, {6, true, -6}, {-4, true, 4}, {0, true, 0}};
+    for (const auto& c : cases) {
+        menus.control.SetSwapped(false);
+        menus.control.SetSubtitleDepth(c.depth);
+        sent.clear();
+        menus.control.SetSwapped(c.swapped);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toInt(), c.disparity);
+        QCOMPARE(menus.control.state().subtitleDisparity(), c.disparity);
+    }
+}
+
+void PlayerLogicTest::subtitleDepthSurvivesARun() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zuvide.ini"));
+    {
+        Menus menus;
+        menus.viewModes.subtitleNearerAction()->trigger();
+        menus.viewModes.subtitleNearerAction()->trigger();
+        menus.viewModes.subtitleNearerAction()->trigger();
+        TSettings(path).SaveMainSettings(70, menus.control.state().mode,
+                                         menus.control.state().subtitleDepth);
+    }
+    QVERIFY(readAll(path).contains(QStringLiteral("\nSubtitleDepth=6\n")));
+    // Read back into a new run, and what a hand-edited file may hold.
+    const struct {
+        const char* stored;
+        int restored;
+    } cases[] = {{"6", 6},
+                 {"-10", -10},
+                 {"1000", TViewState::kDepthMax},
+                 {"-1000", TViewState::kDepthMin},
+                 {"deep", 0}};
+    for (const auto& c : cases) {
+        TSettings(path).WriteString(QStringLiteral("SubtitleDepth"), QString::fromUtf8(c.stored));
+        Menus menus;
+        MainTarget target(menus.control);
+        QSignalSpy sent(&menus.control, &TViewControl::subtitleDisparity);
+        TSettings(path).LoadMainSettings(target);
+        QCOMPARE(menus.control.state().subtitleDepth, c.restored);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toInt(), c.restored);
+    }
 }
 
 void PlayerLogicTest::dialogsGiveResultsOnlyThroughOpen() {

@@ -21,14 +21,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include "session/Transport.h"
 #include "widgets/PlumoButton.h"
 #include "widgets/PngSlider.h"
 
+#include <gst/gst.h>
 #include "HttpTestServer.h"
 #include "TaskbarRecorder.h"
+
 #include "forms/ControlBar.h"
 #include "forms/Form11.h"
 #include "forms/Form9.h"
@@ -66,6 +69,27 @@ class UrlRecorder : public QObject {
   public:
     QList<QUrl> urls;
 };
+
+// The "disparity" of the channel's subtitle filter; INT_MIN without one.
+int filterDisparity(NerlaHandle channel) {
+    auto* graph = static_cast<GstElement*>(Nerla_GetGraph(channel));
+    int disparity = INT_MIN;
+    if (!graph) {
+        return disparity;
+    }
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(graph));
+    GValue item = G_VALUE_INIT;
+    while (disparity == INT_MIN && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        GObject* element = G_OBJECT(g_value_get_object(&item));
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "disparity")) {
+            g_object_get(element, "disparity", &disparity, nullptr);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return disparity;
+}
 
 QAction* menuItem(QWidget* window, const QString& text) {
     for (QAction* action : window->findChildren<QAction*>()) {
@@ -109,6 +133,7 @@ class PlayerOpenTest : public QObject {
     void streamMenusFollowTheChannel();
     void loadSubtitleAndFileInfo();
     void endFreesTheChannelThenWritesTheMainSettings();
+    void subtitleDepthFollowsFromFilmToFilm();
     void seeksStayWithinTheMediumAndRateSteps();
     void thumbnailButtonsAndTaskbarProgress();
     void mprisRunsTheCoresCommandsWithoutTheTaskbar();
@@ -380,6 +405,34 @@ void PlayerOpenTest::endFreesTheChannelThenWritesTheMainSettings() {
     const TSettings after(path);
     QCOMPARE(after.ReadInteger(QStringLiteral("Volume")), 55);
     QCOMPARE(after.ReadInteger(QStringLiteral("VideoModeOutput")), 12);
+}
+
+void PlayerOpenTest::subtitleDepthFollowsFromFilmToFilm() {
+    TViewModeMenus& menus = player_->viewModes();
+    QVERIFY(player_->OpenFile(fixture("sbs-solid.mp4"), kLayoutSideBySide));
+    const NerlaHandle first = player_->session().channel();
+    QCOMPARE(filterDisparity(first), 0);
+    // The keys are the items' shortcuts: the same actions.
+    for (int i = 0; i < 3; ++i) {
+        menus.subtitleNearerAction()->trigger();
+    }
+    QCOMPARE(filterDisparity(first), 6);
+    QCOMPARE(player_->videoHost()->overlay()->text(), QStringLiteral("Subtitle depth: 6"));
+    // Swapped eyes: the filter moves the text the other way.
+    menus.swapAction()->trigger();
+    QCOMPARE(filterDisparity(first), -6);
+    // The next film gets the depth as it opens.
+    QVERIFY(player_->OpenFile(fixture("tb.mp4"), kLayoutTopBottom));
+    const NerlaHandle second = player_->session().channel();
+    QCOMPARE(filterDisparity(second), -6);
+    menus.swapAction()->trigger();
+    menus.subtitleFartherAction()->trigger();
+    QCOMPARE(filterDisparity(second), 4);
+    // Kept at the end.
+    const QString path = config_.filePath(QStringLiteral("depth.ini"));
+    TSettings settings(path);
+    player_->Shutdown(settings);
+    QCOMPARE(TSettings(path).ReadInteger(QStringLiteral("SubtitleDepth")), 4);
 }
 
 void PlayerOpenTest::seeksStayWithinTheMediumAndRateSteps() {
