@@ -13,7 +13,9 @@ target_sources(nerla_base PRIVATE
   frame/plugin_registry.cpp
   frame/sample_convert.cpp
   frame/shared_library.cpp
+  frame/system_devices.cpp
   frame/text.cpp
+  frame/v4l2_controls.cpp
   frame/x11_display.cpp
   frame/x11_error_trap.cpp
   frame/x11_input_pin.cpp
