@@ -41,6 +41,7 @@ bool TMediaSession::FreeChannel() {
     }
     Nerla_StreamFree(channel_);
     channel_ = 0;
+    device_ = false;
     currentName_.clear();
     view_.ShowLength(0);
     view_.SetStreamsEnabled(false);
@@ -75,6 +76,22 @@ bool TMediaSession::OpenFile(const QString& fileName, uint32_t layout) {
     return Opened(created);
 }
 
+bool TMediaSession::OpenDevice(int number, const QString& name) {
+    Release();
+    const NerlaHandle created = Nerla_CaptureCreate(-1, number, 0, 0, view_.VideoHostWindow(),
+                                                    FlagsFor(corvane::kLayout2D));
+    if (created == 0) {
+        view_.ShowCannotPlay(name, corvane::deviceFailureReason(Nerla_ErrorGetCode()));
+        return false;
+    }
+    channel_ = created;
+    device_ = true;
+    currentName_ = name;
+    emit channelChanged(channel_);
+    FollowUp(true);
+    return true;
+}
+
 bool TMediaSession::LoadSubtitle(const QString& fileName) {
     return channel_ != 0 && !fileName.isEmpty() &&
            Nerla_ChannelLoadSubtitle(channel_, wide(fileName), NERLA_FLAG_UNICODE) != 0;
@@ -98,9 +115,13 @@ bool TMediaSession::Opened(NerlaHandle created) {
     return true;
 }
 
-void TMediaSession::FollowUp() {
-    const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
-    view_.ShowLength(static_cast<int64_t>(std::llround(length > 0 ? length : 0.0)));
+void TMediaSession::FollowUp(bool device) {
+    if (device) {
+        view_.ShowDeviceLength();
+    } else {
+        const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
+        view_.ShowLength(static_cast<int64_t>(std::llround(length > 0 ? length : 0.0)));
+    }
     Nerla_ChannelSetWindow(channel_, 0, view_.VideoHostWindow());
     view_.PlaceVideoHost();
     view_.SetStreamsEnabled(true);
@@ -121,8 +142,10 @@ void TMediaSession::FollowUp() {
         view_.SetViewModeEnabled(false);
     }
     // The eye swap and separation the user chose hold for every film.
-    SendViewValue(viewControl_.state().swapValue());
-    SendViewValue(viewControl_.state().eyeSeparation);
+    if (!device) {
+        SendViewValue(viewControl_.state().swapValue());
+        SendViewValue(viewControl_.state().eyeSeparation);
+    }
     emit followedUp(channel_);
 }
 

@@ -7,5 +7,7 @@
 namespace corvane {
 
 QString openFailureReason(const QString& name, int errorCode);
+// The same for a capture device.
+QString deviceFailureReason(int errorCode);
 
 }  // namespace corvane
