@@ -43,8 +43,10 @@ std::vector<SystemDevice> listDevices(DeviceClass deviceClass) {
             continue;
         }
         GCharPtr name(gst_device_get_display_name(device));
-        devices.push_back(
-            {name ? name.get() : "", factoryGuid(factoryNameOf(device)), refGst(device)});
+        // All zero for a device that makes no element.
+        const std::string factory = factoryNameOf(device);
+        devices.push_back({name ? name.get() : "",
+                           factory.empty() ? NerlaGUID{} : factoryGuid(factory), refGst(device)});
     }
     g_list_free_full(found, gst_object_unref);
     GST_DEBUG("%zu devices of class %s", devices.size(), classText(deviceClass));

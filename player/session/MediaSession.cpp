@@ -81,7 +81,7 @@ bool TMediaSession::OpenDevice(int number, const QString& name) {
     const NerlaHandle created = Nerla_CaptureCreate(-1, number, 0, 0, view_.VideoHostWindow(),
                                                     FlagsFor(corvane::kLayout2D));
     if (created == 0) {
-        view_.ShowCannotPlay(name, corvane::deviceFailureReason(Nerla_ErrorGetCode()));
+        view_.ShowCannotPlay(name, corvane::deviceFailureReason(number, Nerla_ErrorGetCode()));
         return false;
     }
     channel_ = created;

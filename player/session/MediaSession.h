@@ -43,7 +43,7 @@ class TMediaSession : public QObject {
     ~TMediaSession() override;
 
     NerlaHandle channel() const { return channel_; }
-    // The file or URL of the current channel.
+    // The file or URL of the current channel, or the capture device's name.
     const QString& currentName() const { return currentName_; }
     // The preferences the follow-up reads ("Start files in fullscreen");
     // their first-start values until set.

@@ -43,7 +43,10 @@ QString openFailureReason(const QString& name, int errorCode) {
     }
 }
 
-QString deviceFailureReason(int errorCode) {
+QString deviceFailureReason(int number, int errorCode) {
+    if (number <= 0) {
+        return QStringLiteral("No video capture device was found.");
+    }
     switch (errorCode) {
         case NERLA_ERROR_DEVICE:
             return QStringLiteral("The device is gone, or busy with another program.");

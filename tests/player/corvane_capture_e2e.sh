@@ -5,6 +5,7 @@
 # Pictures of the window and of the context menu stay in SHOTS_DIR.
 #   corvane_capture_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW TEST_DEVICES_DIR SHOTS_DIR
 set -uo pipefail
+# shellcheck disable=SC2034 # probe is used by e2e_lib.sh
 corvane=$1 probe=$2 close_window=$3 devices=$4 shots=$5
 mkdir -p "$shots"
 rm -f "$shots"/*.png
@@ -52,6 +53,10 @@ xdotool key Return
 shot device 0 255 0
 wait_property PlaybackStatus "'Playing'" && echo "ok: the device plays" ||
   fail "the device does not play"
+# MPRIS names the device, with no address.
+metadata=$(property Metadata)
+[[ $metadata == *"'xesam:title': <'Nerla Test Camera'>"* && $metadata != *xesam:url* ]] &&
+  echo "ok: MPRIS names the device" || fail "MPRIS metadata of the device: $metadata"
 
 # The context menu with its "Open Video Device", to look at.
 visible() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }

@@ -165,12 +165,26 @@ void PlayerCaptureTest::aDeviceShowsDeviceAndARunningPosition() {
 
 void PlayerCaptureTest::aDeviceThatCannotBeOpened() {
     const int count = Nerla_CaptureGetDevices(NERLA_DEVICE_VIDEO_CAPTURE, nullptr, 0, nullptr);
-    QVERIFY(!player_->core().OpenDevice(count + 1, QStringLiteral("Gone Camera")));
-    QCOMPARE(player_->cannotPlay, 1);
-    QVERIFY2(player_->lastCannotPlay.startsWith(QStringLiteral("Gone Camera|The device ")),
-             qPrintable(player_->lastCannotPlay));
-    QCOMPARE(player_->session().channel(), 0u);
-    QVERIFY(!player_->session().isDevice());
+    struct Case {
+        int number;
+        QString name;
+        QString said;  // the message's name and the start of its reason
+    };
+    const Case cases[] = {
+        {count + 1, QStringLiteral("Gone Camera"), QStringLiteral("Gone Camera|The device ")},
+        // The menu item itself, when no device was found.
+        {0, QStringLiteral("Open Video Device"),
+         QStringLiteral("Open Video Device|No video capture device was found.")},
+    };
+    int messages = 0;
+    for (const Case& c : cases) {
+        QVERIFY(!player_->core().OpenDevice(c.number, c.name));
+        QCOMPARE(player_->cannotPlay, ++messages);
+        QVERIFY2(player_->lastCannotPlay.startsWith(c.said), qPrintable(player_->lastCannotPlay));
+        QCOMPARE(player_->session().channel(), 0u);
+        QVERIFY(!player_->session().isDevice());
+        QCOMPARE(player_->Label2()->text(), QStringLiteral(" 0:00:00"));
+    }
 }
 
 void PlayerCaptureTest::withoutDevicesTheItemOpensDeviceZero() {
