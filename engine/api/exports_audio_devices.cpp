@@ -1,8 +1,8 @@
 // The audio output devices.
+#include "api/device_callbacks.h"
 #include "api/export_guard.h"
 #include "audio/audio_devices.h"
 #include "frame/library.h"
-#include "frame/text.h"
 #include "graph/channel_list.h"
 #include "graph/direct_show.h"
 #include "nerla.h"
@@ -20,22 +20,10 @@ NERLA_API int32_t NERLA_CALL Nerla_GetAudioRenderers(NerlaDeviceProc callback, v
             nerla::setError(NERLA_ERROR_INIT);
             return 0;
         }
-        const auto form = nerla::encodingFromExactForm(encoding);
-        const std::vector<nerla::AudioDevice> devices = nerla::listAudioSinks();
-        for (const nerla::AudioDevice& device : devices) {
-            if (!callback || !form) {
-                continue;
-            }
-            if (*form == nerla::TextEncoding::Utf16) {
-                const std::u16string name = nerla::toUtf16(device.name, 32768);
-                callback(name.c_str(), device.guid, user);
-            } else {
-                const std::string name = nerla::toAnsi(device.name, 260);
-                callback(name.c_str(), device.guid, user);
-            }
-        }
+        const int32_t count =
+            nerla::announceDevices(nerla::listAudioSinks(), callback, encoding, user);
         nerla::setError(NERLA_OK);
-        return static_cast<int32_t>(devices.size());
+        return count;
     });
 }
 

@@ -1,8 +1,10 @@
 target_sources(nerla_objects PRIVATE
   api/channel_open.cpp
+  api/device_callbacks.cpp
   api/exports_attributes.cpp
   api/exports_custom_renderer.cpp
   api/exports_audio_devices.cpp
+  api/exports_capture.cpp
   api/exports_dsp.cpp
   api/exports_encoders.cpp
   api/exports_levels.cpp

@@ -1,21 +1,13 @@
-// The desktop's audio outputs, in the order the device monitor gives them.
+// The desktop's audio outputs: the audio sinks of the system's device list.
 #pragma once
 
-#include <gst/gst.h>
-
-#include <string>
 #include <vector>
 
-#include "frame/gst_ptr.h"
-#include "nerla.h"
+#include "frame/system_devices.h"
 
 namespace nerla {
 
-struct AudioDevice {
-    std::string name;  // the display name
-    NerlaGUID guid;    // stable for the device's own id
-    GstPtr<GstDevice> device;
-};
+using AudioDevice = SystemDevice;
 
 std::vector<AudioDevice> listAudioSinks();
 

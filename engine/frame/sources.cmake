@@ -14,8 +14,10 @@ target_sources(nerla_base PRIVATE
   frame/sample_convert.cpp
   frame/shared_library.cpp
   frame/shared_memory_view.cpp
+  frame/system_devices.cpp
   frame/text.cpp
   frame/unix_socket_request.cpp
+  frame/v4l2_controls.cpp
   frame/x11_display.cpp
   frame/x11_error_trap.cpp
   frame/x11_input_pin.cpp

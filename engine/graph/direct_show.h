@@ -18,6 +18,7 @@
 #include "frame/pipeline_branch.h"
 #include "frame/renderer_site.h"
 #include "graph/async_stream.h"
+#include "graph/camera_control.h"
 #include "graph/channel_anchor.h"
 #include "graph/graph_builder.h"
 #include "graph/graph_control.h"
@@ -56,6 +57,14 @@ class IDirectShow : public StreamRouter, public RendererSite {
     // or 2 (MPEG-1 audio) spares the typefinding.
     bool OpenStream(std::unique_ptr<CAsyncStream> stream, int32_t container);
     bool AddFile(const std::string& path);
+    // A live channel of video capture device `video` and audio capture
+    // device `audio` (numbers from 1; 0 or below: none), without length or
+    // seeking. False when neither device is there.
+    bool OpenCapture(int32_t audio, int32_t video);
+    // The camera of a capture channel (see CameraControl); 0 without one.
+    int32_t CameraControlGetRange(int32_t property, int32_t* range);
+    int32_t CameraControlGetProp(int32_t property);
+    int32_t CameraControlSetProp(int32_t property, int32_t value, int32_t flags);
 
     uint32_t GetFlags() const { return flags_; }
     GstPipeline* GetGraph() const override { return pipeline_.get(); }
@@ -214,6 +223,8 @@ class IDirectShow : public StreamRouter, public RendererSite {
     std::unique_ptr<GraphControl> control_;
     VideoSizeWatch sizeWatch_;
     StreamSelection streams_;
+    // A capture channel's camera, when its node could be opened.
+    std::unique_ptr<CameraControl> camera_;
     bool audioClaimed_ = false;  // guarded by the builder's lock
     bool videoClaimed_ = false;
     MainContextPtr context_;

@@ -60,6 +60,10 @@ class GraphBuilder {
     // "top-bottom"), told to plug-in filters with a "multiview-mode" property.
     void setMultiviewMode(std::string mode) { multiviewMode_ = std::move(mode); }
 
+    // Links a stream that needs no decoding here (a capture device's) as
+    // a decoded one.
+    void renderStream(GstPad* pad) { link(pad); }
+
   private:
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
     static void onOutputAdded(GstElement* element, GstPad* pad, gpointer self);

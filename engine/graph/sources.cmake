@@ -1,11 +1,15 @@
 target_sources(nerla_objects PRIVATE
   graph/async_stream.cpp
   graph/byte_ranges.cpp
+  graph/camera_control.cpp
+  graph/capture_profiles.cpp
+  graph/capture_source.cpp
   graph/channel_anchor.cpp
   graph/channel_attributes.cpp
   graph/channel_list.cpp
   graph/channel_tasks.cpp
   graph/direct_show.cpp
+  graph/direct_show_capture.cpp
   graph/dropped_error_watch.cpp
   graph/encoder_list.cpp
   graph/graph_builder.cpp

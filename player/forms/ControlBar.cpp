@@ -97,6 +97,12 @@ void TControlBar::ShowLength(int64_t seconds) {
     label2_->setText(timeText(seconds));
 }
 
+void TControlBar::ShowDeviceLength() {
+    bar_->SetRange(0, 0);
+    bar_->SetValue(0);
+    label2_->setText(QStringLiteral("Device"));
+}
+
 void TControlBar::ShowBarValue(int64_t seconds) {
     bar_->SetValue(seconds);
 }

@@ -30,6 +30,8 @@ class TControlBar : public QFrame {
 
     // The seek bar's maximum (value 0) and the length label.
     void ShowLength(int64_t seconds);
+    // A live source: no seek range, "Device" as the length.
+    void ShowDeviceLength();
     void ShowBarValue(int64_t seconds);
     void ShowPosition(int64_t seconds);
     void ShowPlayButton(int state);

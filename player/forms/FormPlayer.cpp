@@ -40,6 +40,7 @@
 #include "platform/TaskbarTabMgr.h"
 #include "platform/WindowSystemFlush.h"
 #include "session/AudioFormatWatch.h"
+#include "session/CaptureDevices.h"
 #include "session/DroppedFiles.h"
 #include "session/DvdMenu.h"
 #include "session/FirstFrameReport.h"
@@ -148,6 +149,7 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     const auto mainWindow = static_cast<NerlaWindow>(winId());
     FlushWindowSystem();
     core_->StartEngine(mainWindow, programFolder);
+    menus_->AddDeviceMenus(videoCaptureDevices());
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     // The taskbar helpers, once the window is loaded.
@@ -787,6 +789,11 @@ NerlaWindow TFormPlayer::VideoHostWindow() {
 void TFormPlayer::ShowLength(int64_t seconds) {
     transport().SetLength(seconds);
     controlBar_->ShowLength(seconds);
+}
+
+void TFormPlayer::ShowDeviceLength() {
+    transport().SetLength(0);
+    controlBar_->ShowDeviceLength();
 }
 
 void TFormPlayer::SetViewModeEnabled(bool enabled) {

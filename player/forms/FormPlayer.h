@@ -123,6 +123,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     // IPlayerView
     NerlaWindow VideoHostWindow() override;
     void ShowLength(int64_t seconds) override;
+    void ShowDeviceLength() override;
     void SetStreamsEnabled(bool enabled) override;
     void SetDvdEnabled(bool enabled) override { dvdEnabled_ = enabled; }
     void SetViewModeEnabled(bool enabled) override;

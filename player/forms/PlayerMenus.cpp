@@ -8,6 +8,7 @@
 
 #include "FormPlayer.h"
 #include "session/PlayerCore.h"
+#include "widgets/DeviceMenus.h"
 #include "widgets/StreamMenus.h"
 #include "widgets/ViewModeMenus.h"
 
@@ -29,6 +30,7 @@ TPlayerMenus::TPlayerMenus(TFormPlayer& form, TPlayerCore& core, TViewModeMenus&
 
 void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
     QMenu* file = bar.addMenu(QStringLiteral("File"));
+    fileMenu_ = file;
     QMenu* openFile = file->addMenu(QStringLiteral("Open File"));
     openTB_ =
         withShortcut(openFile->addAction(QStringLiteral("Open 3D Top/Bottom video file..."), &form_,
@@ -185,4 +187,23 @@ void TPlayerMenus::EnableColors() const {
 void TPlayerMenus::EnablePreferences() const {
     preferencesAction_->setEnabled(true);
     contextOptions_->setEnabled(true);
+}
+
+void TPlayerMenus::AddDeviceMenus(const QStringList& devices) {
+    if (deviceMenus_) {
+        return;
+    }
+    deviceMenus_ = new TDeviceMenus(
+        devices, [this](int number, const QString& name) { core_.OpenDevice(number, name); }, this);
+    // After the other open commands: before "Load Subtitle", and before the
+    // context menu's first separator.
+    deviceMenus_->fillMenu(fileMenu_, loadSubtitle_);
+    QAction* openEnd = nullptr;
+    for (QAction* action : popupMenu1_->actions()) {
+        if (action->isSeparator()) {
+            openEnd = action;
+            break;
+        }
+    }
+    deviceMenus_->fillMenu(popupMenu1_, openEnd);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include "session/Transport.h"
 
@@ -13,6 +14,7 @@ class QMenu;
 class QMenuBar;
 class TFormPlayer;
 class TPlayerCore;
+class TDeviceMenus;
 class TStreamMenus;
 class TViewModeMenus;
 
@@ -42,6 +44,10 @@ class TPlayerMenus : public QObject {
     void EnableColors() const;
     void EnablePreferences() const;
 
+    // The "Open Video Device" menus, once the engine has listed the devices.
+    void AddDeviceMenus(const QStringList& devices);
+    TDeviceMenus* DeviceMenus() const { return deviceMenus_; }
+
   private:
     void BuildMenuBar(QMenuBar& bar);
     void BuildAfterPlayback(QMenu* options);
@@ -65,4 +71,6 @@ class TPlayerMenus : public QObject {
     QAction* colorAction_ = nullptr;
     QAction* preferencesAction_ = nullptr;
     QAction* contextOptions_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    TDeviceMenus* deviceMenus_ = nullptr;
 };

@@ -83,7 +83,10 @@ QVariantMap TMpris::Metadata() const {
                         QVariant::fromValue<qlonglong>(std::llround(length * 1e6)));
     }
     const QString name = core_.session().currentName();
-    if (!name.isEmpty()) {
+    if (!name.isEmpty() && core_.session().isDevice()) {
+        // A capture device: its name, and no address.
+        metadata.insert(QStringLiteral("xesam:title"), name);
+    } else if (!name.isEmpty()) {
         metadata.insert(QStringLiteral("xesam:title"), QFileInfo(name).fileName());
         // Percent-encoded, as MPRIS clients expect a URL.
         const QUrl url = name.contains(QLatin1String("://"))

@@ -43,6 +43,7 @@ bool TMediaSession::FreeChannel() {
     }
     Nerla_StreamFree(channel_);
     channel_ = 0;
+    device_ = false;
     currentName_.clear();
     view_.ShowLength(0);
     view_.SetStreamsEnabled(false);
@@ -77,6 +78,22 @@ bool TMediaSession::OpenFile(const QString& fileName, uint32_t layout) {
     return Opened(created);
 }
 
+bool TMediaSession::OpenDevice(int number, const QString& name) {
+    Release();
+    const NerlaHandle created = Nerla_CaptureCreate(-1, number, 0, 0, view_.VideoHostWindow(),
+                                                    FlagsFor(corvane::kLayout2D));
+    if (created == 0) {
+        view_.ShowCannotPlay(name, corvane::deviceFailureReason(number, Nerla_ErrorGetCode()));
+        return false;
+    }
+    channel_ = created;
+    device_ = true;
+    currentName_ = name;
+    emit channelChanged(channel_);
+    FollowUp(true);
+    return true;
+}
+
 bool TMediaSession::LoadSubtitle(const QString& fileName) {
     return channel_ != 0 && !fileName.isEmpty() &&
            Nerla_ChannelLoadSubtitle(channel_, wide(fileName), NERLA_FLAG_UNICODE) != 0;
@@ -100,9 +117,13 @@ bool TMediaSession::Opened(NerlaHandle created) {
     return true;
 }
 
-void TMediaSession::FollowUp() {
-    const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
-    view_.ShowLength(static_cast<int64_t>(std::llround(length > 0 ? length : 0.0)));
+void TMediaSession::FollowUp(bool device) {
+    if (device) {
+        view_.ShowDeviceLength();
+    } else {
+        const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
+        view_.ShowLength(static_cast<int64_t>(std::llround(length > 0 ? length : 0.0)));
+    }
     Nerla_ChannelSetWindow(channel_, 0, view_.VideoHostWindow());
     view_.PlaceVideoHost();
     view_.SetStreamsEnabled(true);
@@ -124,9 +145,11 @@ void TMediaSession::FollowUp() {
     }
     // The eye swap and separation and the subtitles' depth the user chose
     // hold for every film.
-    SendViewValue(viewControl_.state().swapValue());
-    SendViewValue(viewControl_.state().eyeSeparation);
-    SendSubtitleDisparity(viewControl_.state().subtitleDisparity());
+    if (!device) {
+        SendViewValue(viewControl_.state().swapValue());
+        SendViewValue(viewControl_.state().eyeSeparation);
+        SendSubtitleDisparity(viewControl_.state().subtitleDisparity());
+    }
     emit followedUp(channel_);
 }
 

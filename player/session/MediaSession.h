@@ -20,6 +20,8 @@ class IPlayerView {
     virtual NerlaWindow VideoHostWindow() = 0;
     // Seek bar maximum (and value 0) and the length label, in whole seconds.
     virtual void ShowLength(int64_t seconds) = 0;
+    // A live source: seek bar maximum 0, the length label "Device".
+    virtual void ShowDeviceLength() { ShowLength(0); }
     virtual void SetStreamsEnabled(bool enabled) = 0;
     virtual void SetDvdEnabled(bool enabled) = 0;
     virtual void SetViewModeEnabled(bool enabled) = 0;
@@ -41,7 +43,7 @@ class TMediaSession : public QObject {
     ~TMediaSession() override;
 
     NerlaHandle channel() const { return channel_; }
-    // The file or URL of the current channel.
+    // The file or URL of the current channel, or the capture device's name.
     const QString& currentName() const { return currentName_; }
     // The preferences the follow-up reads ("Start files in fullscreen");
     // their first-start values until set.
@@ -67,6 +69,13 @@ class TMediaSession : public QObject {
     bool OpenFile(const QString& fileName, uint32_t layout);
     // The URL path; the channel was released before the dialog.
     bool OpenURL(const QString& url, uint32_t layout);
+
+    // Video capture device `number` (from 1; 0 when none was listed), named
+    // `name`, without sound. False when it could not be opened (the message
+    // was shown).
+    bool OpenDevice(int number, const QString& name);
+    // The current channel is a capture device's.
+    bool isDevice() const { return device_; }
 
     // Hands a subtitle file to the current channel's subtitle filter; false
     // without a channel or when it was not loaded.
@@ -105,7 +114,8 @@ class TMediaSession : public QObject {
     // there was none.
     bool FreeChannel();
     bool Opened(NerlaHandle created);
-    void FollowUp();
+    // A device has no length, and the eye values are not sent.
+    void FollowUp(bool device = false);
 
     IPlayerView& view_;
     TViewControl& viewControl_;
@@ -113,4 +123,5 @@ class TMediaSession : public QObject {
     NerlaHandle channel_ = 0;
     QString currentName_;
     int volume_ = 100;
+    bool device_ = false;
 };

@@ -43,4 +43,18 @@ QString openFailureReason(const QString& name, int errorCode) {
     }
 }
 
+QString deviceFailureReason(int number, int errorCode) {
+    if (number <= 0) {
+        return QStringLiteral("No video capture device was found.");
+    }
+    switch (errorCode) {
+        case NERLA_ERROR_DEVICE:
+            return QStringLiteral("The device is gone, or busy with another program.");
+        case NERLA_ERROR_INIT:
+            return QStringLiteral("The media engine is not running.");
+        default:
+            return QStringLiteral("The media engine gave error code %1.").arg(errorCode);
+    }
+}
+
 }  // namespace corvane

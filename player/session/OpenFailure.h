@@ -7,5 +7,7 @@
 namespace corvane {
 
 QString openFailureReason(const QString& name, int errorCode);
+// The same for capture device `number` (0 when none was listed).
+QString deviceFailureReason(int number, int errorCode);
 
 }  // namespace corvane

@@ -13,8 +13,9 @@ TPlayerCore::TPlayerCore(IPlayerView& playerView, ITransportView& transportView,
       session_(playerView, view_, this),
       transport_(transportView, power, this),
       transportView_(transportView) {
-    transport_.SetReader(
-        [this] { return TChannelReading::Read(session_.channel(), session_.HasVideo(), false); });
+    transport_.SetReader([this] {
+        return TChannelReading::Read(session_.channel(), session_.HasVideo(), session_.isDevice());
+    });
     transport_.SetPlaylistStarter([this] { return PlayEntry(0); });
     transport_.SetPlaylistStep([this](TAfterPlayback action) { PlaylistAtEnd(action); });
 }

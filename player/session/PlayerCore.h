@@ -65,6 +65,8 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
     }
     bool OpenURL(const QString& url, uint32_t layout) { return session_.OpenURL(url, layout); }
     void CloseCurrentMedia() { session_.CloseCurrentMedia(); }
+    // Video capture device `number` of the device menus.
+    bool OpenDevice(int number, const QString& name) { return session_.OpenDevice(number, name); }
 
     // The playlist and moving through it (the playlist window, the
     // after-playback actions, MPRIS, the play button with nothing open).

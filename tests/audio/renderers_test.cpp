@@ -14,6 +14,7 @@
 #include "audio/output_level.h"
 #include "audio/volume_curve.h"
 #include "frame/gst_ptr.h"
+#include "frame/guid.h"
 #include "nerla.h"
 
 namespace {
@@ -58,7 +59,10 @@ TEST_F(AudioRenderers, TheSessionsTwoSinksAreListed) {
     std::vector<std::string> sorted = ansi.names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"Nerla_Test_Sink_A", "Nerla_Test_Sink_B"}));
-    EXPECT_FALSE(sameGuid(ansi.guids[0], ansi.guids[1]));
+    // The class GUID is the element factory's, as for every device.
+    for (const NerlaGUID& guid : ansi.guids) {
+        EXPECT_TRUE(sameGuid(guid, nerla::factoryGuid("pulsesink")));
+    }
 
     EXPECT_EQ(Nerla_GetAudioRenderers(&collectAnsi, &again, 0), 2);
     EXPECT_EQ(again.names, ansi.names);  // the same order

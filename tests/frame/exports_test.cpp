@@ -19,13 +19,6 @@ const std::set<std::string> kNotBuiltYet = {
     "Nerla_DVDChannelMenu",
     "Nerla_DVDGetProperty",
     "Nerla_DVDSetProperty",
-    // Capture devices
-    "Nerla_CaptureCreate",
-    "Nerla_CaptureGetDevices",
-    "Nerla_CaptureDeviceProfiles",
-    "Nerla_CameraControlGetProp",
-    "Nerla_CameraControlGetRange",
-    "Nerla_CameraControlSetProp",
 };
 
 // The names of the functions the header declares.

@@ -140,6 +140,15 @@ const HandleExport kHandleExports[] = {
     {"Nerla_ChannelGetLevel", [](NerlaHandle h) { return Nerla_ChannelGetLevel(h) == 0u; }},
     {"Nerla_ChannelSetAudioDevice",
      [](NerlaHandle h) { return Nerla_ChannelSetAudioDevice(h, NERLA_AUDIO_RENDERER_NULL) == 0; }},
+    {"Nerla_CameraControlGetRange",
+     [](NerlaHandle h) {
+         int32_t range[5] = {};
+         return Nerla_CameraControlGetRange(h, 6, range) == 0;
+     }},
+    {"Nerla_CameraControlGetProp",
+     [](NerlaHandle h) { return Nerla_CameraControlGetProp(h, 6) == 0; }},
+    {"Nerla_CameraControlSetProp",
+     [](NerlaHandle h) { return Nerla_CameraControlSetProp(h, 6, 5, 2) == 0; }},
     {"Nerla_ChannelSetWindow", [](NerlaHandle h) { return Nerla_ChannelSetWindow(h, 0, 0) == 0; }},
     {"Nerla_ChannelResizeWindow",
      [](NerlaHandle h) { return Nerla_ChannelResizeWindow(h, 0, 0, 0, 64, 48) == 0; }},
