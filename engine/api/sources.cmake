@@ -4,6 +4,7 @@ target_sources(nerla_objects PRIVATE
   api/exports_custom_renderer.cpp
   api/exports_audio_devices.cpp
   api/exports_dsp.cpp
+  api/exports_dvd.cpp
   api/exports_encoders.cpp
   api/exports_levels.cpp
   api/exports_library.cpp

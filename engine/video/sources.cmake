@@ -14,6 +14,7 @@ target_sources(nerla_video PRIVATE
   video/picture_copy.cpp
   video/view_value.cpp
   video/picture_shape.cpp
+  video/picture_point.cpp
   video/view_programs.cpp
   video/program_builder.cpp
   video/plane_scene.cpp

@@ -13,6 +13,7 @@ class QMenu;
 class QMenuBar;
 class TFormPlayer;
 class TPlayerCore;
+class TDvdMenus;
 class TStreamMenus;
 class TViewModeMenus;
 
@@ -29,6 +30,8 @@ class TPlayerMenus : public QObject {
     QAction* EqualizerAction() const { return equalizerAction_; }
     QMenu* StreamsMenu() const { return streamsMenu_; }  // Options > Streams
     TStreamMenus* StreamMenus() const { return streamMenus_; }
+    // Options > "DVD" and the context menu's "DVD".
+    TDvdMenus* DvdMenus() const { return dvdMenus_; }
     QAction* LoadSubtitleAction() const { return loadSubtitle_; }
     QAction* FileInfoAction() const { return fileInfo_; }
 
@@ -53,6 +56,8 @@ class TPlayerMenus : public QObject {
     QMenu* viewModeMenu_ = nullptr;
     QMenu* streamsMenu_ = nullptr;
     TStreamMenus* streamMenus_ = nullptr;
+    TDvdMenus* dvdMenus_ = nullptr;
+    QAction* openDvd_ = nullptr;
     QAction* loadSubtitle_ = nullptr;
     QAction* fileInfo_ = nullptr;
     QMenu* popupMenu1_ = nullptr;

@@ -85,7 +85,17 @@ bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {
     return Opened(Nerla_StreamCreateURL(wide(url), 0, view_.VideoHostWindow(), FlagsFor(layout)));
 }
 
-bool TMediaSession::Opened(NerlaHandle created) {
+bool TMediaSession::OpenDVD(const QString& path, uint32_t layout) {
+    currentName_ = path;
+    const uint32_t flags = FlagsFor(layout);
+    const NerlaHandle disc = Nerla_StreamCreateDVD(wide(path), 0, view_.VideoHostWindow(), flags);
+    if (disc != 0) {
+        return Opened(disc, true);
+    }
+    return Opened(Nerla_StreamCreateFile(wide(path), 0, view_.VideoHostWindow(), flags));
+}
+
+bool TMediaSession::Opened(NerlaHandle created, bool dvd) {
     if (created == 0) {
         const QString name = currentName_;
         currentName_.clear();
@@ -94,11 +104,14 @@ bool TMediaSession::Opened(NerlaHandle created) {
     }
     channel_ = created;
     emit channelChanged(channel_);
-    FollowUp();
+    FollowUp(dvd);
+    if (dvd) {
+        view_.SetDvdEnabled(true);
+    }
     return true;
 }
 
-void TMediaSession::FollowUp() {
+void TMediaSession::FollowUp(bool dvd) {
     const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
     view_.ShowLength(static_cast<int64_t>(std::llround(length > 0 ? length : 0.0)));
     Nerla_ChannelSetWindow(channel_, 0, view_.VideoHostWindow());
@@ -120,10 +133,16 @@ void TMediaSession::FollowUp() {
         view_.ShrinkToMinimum();
         view_.SetViewModeEnabled(false);
     }
-    // The eye swap and separation the user chose hold for every film.
+    // The eye swap and separation the user chose hold for every film; a DVD
+    // reads its colour ranges first.
+    if (dvd) {
+        emit followedUp(channel_);
+    }
     SendViewValue(viewControl_.state().swapValue());
     SendViewValue(viewControl_.state().eyeSeparation);
-    emit followedUp(channel_);
+    if (!dvd) {
+        emit followedUp(channel_);
+    }
 }
 
 void TMediaSession::SendViewValue(int value) {

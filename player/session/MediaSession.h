@@ -68,6 +68,10 @@ class TMediaSession : public QObject {
     // The URL path; the channel was released before the dialog.
     bool OpenURL(const QString& url, uint32_t layout);
 
+    // The DVD path, the channel released before the dialog: the disc at
+    // `path`, else `path` as a file. The "DVD" menus open for a DVD channel.
+    bool OpenDVD(const QString& path, uint32_t layout);
+
     // Hands a subtitle file to the current channel's subtitle filter; false
     // without a channel or when it was not loaded.
     bool LoadSubtitle(const QString& fileName);
@@ -102,8 +106,8 @@ class TMediaSession : public QObject {
     // Frees the current channel, its name, length and streams; false when
     // there was none.
     bool FreeChannel();
-    bool Opened(NerlaHandle created);
-    void FollowUp();
+    bool Opened(NerlaHandle created, bool dvd = false);
+    void FollowUp(bool dvd);
 
     IPlayerView& view_;
     TViewControl& viewControl_;
