@@ -1,6 +1,7 @@
 #include "graph/dvd_navigator.h"
 
 #include <gst/video/navigation.h>
+#include <gst/video/video-event.h>
 
 #include <string>
 
@@ -26,7 +27,54 @@ DvdNavigator::DvdNavigator(GstElement* navigator, std::unique_ptr<DvdDisc> disc)
       disc_(std::move(disc)),
       // Registered by the navigator's plug-in; the same on every call.
       titleFormat_(gst_format_register("title", "DVD title format")),
-      chapterFormat_(gst_format_register("chapter", "DVD chapter format")) {}
+      chapterFormat_(gst_format_register("chapter", "DVD chapter format")) {
+    g_signal_connect_data(
+        navigator_.get(), "pad-added", G_CALLBACK(&DvdNavigator::onPadAdded),
+        new std::shared_ptr<std::atomic<bool>>(still_),
+        [](gpointer still, GClosure*) {
+            delete static_cast<std::shared_ptr<std::atomic<bool>>*>(still);
+        },
+        GConnectFlags(0));
+}
+
+void DvdNavigator::onPadAdded(GstElement* /*element*/, GstPad* pad, gpointer still) {
+    if (g_strcmp0(GST_PAD_NAME(pad), "video") != 0) {
+        return;
+    }
+    gst_pad_add_probe(
+        pad,
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                     GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+        &DvdNavigator::onPictureEvent,
+        new std::shared_ptr<std::atomic<bool>>(
+            *static_cast<std::shared_ptr<std::atomic<bool>>*>(still)),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data); });
+}
+
+GstPadProbeReturn DvdNavigator::onPictureEvent(GstPad* /*pad*/, GstPadProbeInfo* info,
+                                               gpointer still) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    auto& flag = **static_cast<std::shared_ptr<std::atomic<bool>>*>(still);
+    gboolean held = FALSE;
+    if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        flag.store(false);
+    } else if (gst_video_event_parse_still_frame(event, &held)) {
+        flag.store(held != FALSE);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// rsndvdsrc (GStreamer 1.22) asked for a title, chapter or time seek while
+// its picture holds a still cell reads the disc for the new place without
+// end on the caller's thread: the still is never skipped. No upstream
+// report found as of 2026-12-13. Such jumps are refused until it moves on.
+bool DvdNavigator::jump(GstFormat format, int64_t position) {
+    if (still()) {
+        GST_INFO("the DVD holds a still picture: no jump");
+        return false;
+    }
+    return seek(format, position);
+}
 
 bool DvdNavigator::send(GstEvent* event) {
     // The source inside the bin reads the disc and takes the navigation
@@ -87,14 +135,14 @@ int32_t DvdNavigator::SetProperty(int32_t property, int32_t value) {
             // The navigator steps one chapter for a seek to its neighbour.
             const auto chapter = currentChapter();
             if (chapter && *chapter > 0) {
-                seek(chapterFormat_, *chapter + (property == kNextChapter ? 1 : -1));
+                jump(chapterFormat_, *chapter + (property == kNextChapter ? 1 : -1));
             }
             return 1;
         }
         case kPlayTitle:
-            return seek(titleFormat_, value) ? 1 : 0;
+            return jump(titleFormat_, value) ? 1 : 0;
         case kPlayChapter:
-            if (seek(chapterFormat_, value)) {
+            if (jump(chapterFormat_, value)) {
                 return 1;
             }
             showMessage("Error!", "Cannot play chapter " + std::to_string(value) + ".");
@@ -102,7 +150,7 @@ int32_t DvdNavigator::SetProperty(int32_t property, int32_t value) {
         case kPlayAtTime: {
             const DvdTimeCode code = timeCodeOf(value);
             GST_DEBUG("DVD time %d:%02d:%02d", code.hours, code.minutes, code.seconds);
-            return value >= 0 && seek(GST_FORMAT_TIME, static_cast<int64_t>(clockTimeOf(code))) ? 1
+            return value >= 0 && jump(GST_FORMAT_TIME, static_cast<int64_t>(clockTimeOf(code))) ? 1
                                                                                                 : 0;
         }
         default:

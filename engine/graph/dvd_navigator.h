@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ class DvdNavigator {
     // `a`, `b` of commands 21 and 22 in frame pixels.
     int32_t Menu(int32_t command, int32_t a, int32_t b);
 
+    // Whether the picture holds still (a still menu): the navigator then
+    // takes no title, chapter or time jumps.
+    bool still() const { return still_->load(); }
+
     // The title and chapter playing now (0 in a menu); null when unknown.
     std::optional<int32_t> currentTitle();
     std::optional<int32_t> currentChapter();
@@ -67,7 +72,13 @@ class DvdNavigator {
     // has started playing from there.
     bool seek(GstFormat format, int64_t position);
     std::optional<int64_t> position(GstFormat format);
+    // A jump the navigator can take now; false (and nothing sent) in a still.
+    bool jump(GstFormat format, int64_t position);
+    static void onPadAdded(GstElement* element, GstPad* pad, gpointer still);
+    static GstPadProbeReturn onPictureEvent(GstPad* pad, GstPadProbeInfo* info, gpointer still);
 
+    // Shared with the probe on the navigator's picture output.
+    std::shared_ptr<std::atomic<bool>> still_ = std::make_shared<std::atomic<bool>>(false);
     GstPtr<GstElement> navigator_;
     std::unique_ptr<DvdDisc> disc_;
     GstFormat titleFormat_;

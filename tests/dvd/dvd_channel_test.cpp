@@ -134,6 +134,12 @@ TEST_F(DvdChannel, AnswersTheDiscsQueries) {
     // In the menu no title plays.
     EXPECT_EQ(Nerla_DVDGetProperty(channel, 0x10010, 145), -1);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
+    ASSERT_TRUE(testwait::until([&] { return isGrey(colourAt(channel, 480, 300)); }, seconds(20)));
+    // The menu holds still: the navigator takes no jump there.
+    EXPECT_EQ(Nerla_DVDSetProperty(channel, 104, 2), 0);
+    EXPECT_EQ(title(channel), 0);
+    ASSERT_EQ(Nerla_DVDChannelMenu(channel, 23, 0, 0), 1);
+    ASSERT_TRUE(testwait::until([&] { return title(channel) == 1; }, seconds(20)));
     ASSERT_EQ(Nerla_DVDSetProperty(channel, 104, 2), 1);
     EXPECT_TRUE(testwait::until([&] { return title(channel) == 2; }, seconds(20)));
     // The current title's length whatever the argument.
@@ -176,7 +182,8 @@ TEST_F(DvdChannel, JumpsBetweenChaptersAndTimes) {
     const NerlaHandle channel = open(kDisc);
     ASSERT_NE(channel, 0u);
     ASSERT_EQ(Nerla_ChannelPlay(channel), 1);
-    ASSERT_EQ(Nerla_DVDSetProperty(channel, 104, 1), 1);
+    ASSERT_TRUE(testwait::until([&] { return isGrey(colourAt(channel, 480, 300)); }, seconds(20)));
+    ASSERT_EQ(Nerla_DVDChannelMenu(channel, 23, 0, 0), 1);
     ASSERT_TRUE(testwait::until([&] { return title(channel) == 1; }, seconds(20)));
     EXPECT_EQ(chapter(channel), 1);
     EXPECT_EQ(Nerla_DVDSetProperty(channel, 102, 0), 1);
