@@ -46,10 +46,16 @@ class Player : public TFormPlayer {
     QString lastCannotPlay;
 };
 
-QAction* menuItem(QWidget* window, const QString& text) {
-    for (QAction* action : window->findChildren<QAction*>()) {
+// The item captioned `text` in `menu` or its submenus.
+QAction* menuItem(QWidget* menu, const QString& text) {
+    QList<QAction*> pending = menu->actions();
+    while (!pending.isEmpty()) {
+        QAction* action = pending.takeFirst();
         if (action->text() == text) {
             return action;
+        }
+        if (action->menu()) {
+            pending << action->menu()->actions();
         }
     }
     return nullptr;
@@ -201,17 +207,26 @@ void DvdPlayerTest::menuItemsActOnTheDisc() {
     QVERIFY(disc != 0);
     TDvdMenus* dvd = player_->findChild<TDvdMenus*>();
     QTRY_COMPARE_WITH_TIMEOUT(shadeOf(disc), Shade::Grey, 20000);
+    // Enter: the highlighted first button, title 1; then the titles' items.
+    QTest::keyRelease(player_.get(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(shadeOf(disc), Shade::Red, 20000);
     dvd->titleActions()[1]->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(shadeOf(disc), Shade::Blue, 20000);
     menuItem(player_->menuBar(), QStringLiteral("Go to Root"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(shadeOf(disc), Shade::Grey, 20000);
-    dvd->titleActions()[0]->trigger();
+    QTest::keyRelease(player_.get(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(shadeOf(disc), Shade::Red, 20000);
+    // The context menu's "DVD" holds the same items.
+    QMenu* contextDvd = dvd->menus().last();
+    QVERIFY(contextDvd->actions().contains(dvd->GoToRootAction()));
     // The chapter items reach the navigator (the title plays on).
     QVERIFY(dvd->NextChapterAction()->isEnabled());
+    QVERIFY(dvd->PreviousChapterAction()->isEnabled());
     dvd->NextChapterAction()->trigger();
     dvd->PreviousChapterAction()->trigger();
     QCOMPARE(shadeOf(disc), Shade::Red);
+    dvd->GoToRootAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(shadeOf(disc), Shade::Grey, 20000);
 }
 
 void DvdPlayerTest::keysAndAClickPressTheMenuButtons() {
