@@ -6,6 +6,7 @@ target_sources(nerla_objects PRIVATE
   api/exports_audio_devices.cpp
   api/exports_capture.cpp
   api/exports_dsp.cpp
+  api/exports_dvd.cpp
   api/exports_encoders.cpp
   api/exports_levels.cpp
   api/exports_mixing.cpp

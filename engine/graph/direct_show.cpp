@@ -14,6 +14,7 @@
 #include "graph/byte_ranges.h"
 #include "graph/channel_tasks.h"
 #include "graph/dropped_error_watch.h"
+#include "graph/dvd_disc.h"
 #include "graph/graph_filters.h"
 #include "graph/media_units.h"
 #include "graph/mem_reader.h"
@@ -309,6 +310,65 @@ bool IDirectShow::OpenStream(std::unique_ptr<CAsyncStream> stream, int32_t conta
         return false;
     }
     return openUri(offer.uri(), kFileOpenTimeout);
+}
+
+bool IDirectShow::OpenDVD(const std::string& device) {
+    medium_ = device;
+    GstElement* element = gst_element_factory_make("rsndvdbin", "DVD Navigator");
+    if (!element) {
+        GST_WARNING("rsndvdbin is missing: no DVD channels");
+        return false;
+    }
+    g_object_set(element, "device", device.c_str(), nullptr);
+    dvd_ = std::make_unique<DvdNavigator>(GST_ELEMENT(gst_object_ref_sink(element)),
+                                          DvdDisc::open(device));
+    gst_object_unref(element);
+    if (!createGraph()) {
+        dvd_.reset();
+        return false;
+    }
+    GST_INFO("opening the DVD at %s", device.c_str());
+    waiter_.arm();
+    RenderResult result = RenderResult::Format;
+    {
+        const DroppedErrorWatch errors(GST_ELEMENT(pipeline_.get()), waiter_);
+        gst_element_set_state(GST_ELEMENT(pipeline_.get()), GST_STATE_READY);
+        GstElement* spu = gst_element_factory_make("dvdspu", "DVD Subpictures");
+        if (spu && gst_bin_add(GST_BIN(pipeline_.get()), spu) &&
+            gst_bin_add(GST_BIN(pipeline_.get()), dvd_->element())) {
+            gst_element_sync_state_with_parent(spu);
+            // The navigator always gives a picture and a sound stream.
+            waiter_.expectStream();
+            waiter_.expectStream();
+            builder_->linkDvdOutputs(dvd_->element(), spu);
+            if (gst_element_set_state(GST_ELEMENT(pipeline_.get()), GST_STATE_PAUSED) ==
+                GST_STATE_CHANGE_FAILURE) {
+                result = waiter_.wait(GST_ELEMENT(pipeline_.get()), std::chrono::milliseconds(0));
+                if (result == RenderResult::Ok) {
+                    result = RenderResult::Format;
+                }
+            } else {
+                result = waiter_.wait(GST_ELEMENT(pipeline_.get()), kFileOpenTimeout);
+            }
+        }
+    }
+    finishGraph();
+    if (result != RenderResult::Ok) {
+        applyRenderResult(result, waiter_.detail());
+        return false;
+    }
+    applyRenderResult(result);
+    state_.store(NERLA_STATE_STOPPED);
+    watchVideoSize();
+    watchBus();
+    return true;
+}
+
+std::optional<std::array<int, 2>> IDirectShow::framePointAt(int x, int y) {
+    return withVideoRenderer(0, [&](IVideoRenderer2* renderer) {
+        auto* stereo = dynamic_cast<IVMR9Renderer3D*>(renderer);
+        return stereo ? stereo->FramePointAt(x, y) : std::array<int, 2>{x, y};
+    });
 }
 
 bool IDirectShow::AddFile(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "graph/async_stream.h"
 #include "graph/camera_control.h"
 #include "graph/channel_anchor.h"
+#include "graph/dvd_navigator.h"
 #include "graph/graph_builder.h"
 #include "graph/graph_control.h"
 #include "graph/graph_events.h"
@@ -65,6 +67,9 @@ class IDirectShow : public StreamRouter, public RendererSite {
     int32_t CameraControlGetRange(int32_t property, int32_t* range);
     int32_t CameraControlGetProp(int32_t property);
     int32_t CameraControlSetProp(int32_t property, int32_t value, int32_t flags);
+    // A DVD read by the navigator from `device` (a "VIDEO_TS" folder, a
+    // drive or a disc image).
+    bool OpenDVD(const std::string& device);
 
     uint32_t GetFlags() const { return flags_; }
     GstPipeline* GetGraph() const override { return pipeline_.get(); }
@@ -138,6 +143,17 @@ class IDirectShow : public StreamRouter, public RendererSite {
     GstElement* graphVideoSink() const override;
     // The layout the stereoscopic renderer shows and how it was found.
     LayoutFound layoutFound();
+
+    // Runs f(the DVD navigator, or null on any other channel) as a command.
+    template <typename F>
+    auto withDvd(F&& f) {
+        std::lock_guard command(commandLock_);
+        return f(dvd_.get());
+    }
+    // The frame pixel shown at (x, y) of the video window, through where the
+    // picture sits and how the view mode draws it: null outside the picture;
+    // (x, y) itself for renderers that do not tell where they draw.
+    std::optional<std::array<int, 2>> framePointAt(int x, int y);
 
     // The medium's streams, and the decoders whose streams they are.
     StreamSelection& streams() { return streams_; }
@@ -218,6 +234,7 @@ class IDirectShow : public StreamRouter, public RendererSite {
     std::unique_ptr<IVideoRenderer2> videoRenderer_;
     ExtraWindowList windows_;
     std::unique_ptr<GraphBuilder> builder_;
+    std::unique_ptr<DvdNavigator> dvd_;
     PluginFilterQueue pluginFilters_;
     GraphWaiter waiter_;
     std::unique_ptr<GraphControl> control_;

@@ -85,6 +85,45 @@ void GraphBuilder::onOutputAdded(GstElement* /*element*/, GstPad* pad, gpointer 
     }
 }
 
+void GraphBuilder::linkDvdOutputs(GstElement* navigator, GstElement* spu) {
+    {
+        std::lock_guard guard(lock_);
+        outputs_.push_back(refGst(navigator));
+        dvdSpu_ = refGst(spu);
+    }
+    g_signal_connect(navigator, "pad-added", G_CALLBACK(&GraphBuilder::onDvdOutputAdded), this);
+}
+
+void GraphBuilder::onDvdOutputAdded(GstElement* /*element*/, GstPad* pad, gpointer self) {
+    if (GST_PAD_IS_SRC(pad) && !gst_pad_is_linked(pad)) {
+        static_cast<GraphBuilder*>(self)->linkDvdOutput(pad);
+    }
+}
+
+void GraphBuilder::linkDvdOutput(GstPad* pad) {
+    GstElement* spu = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        spu = dvdSpu_.get();
+    }
+    const std::string_view name = GST_PAD_NAME(pad);
+    if (name == "subpicture" || name == "video") {
+        GstPtr<GstPad> input(
+            gst_element_get_static_pad(spu, name == "video" ? "video" : "subpicture"));
+        if (!input || gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK) {
+            GST_WARNING("cannot link the DVD's %s", GST_PAD_NAME(pad));
+            return;
+        }
+        if (name == "subpicture") {
+            return;
+        }
+        GstPtr<GstPad> picture(gst_element_get_static_pad(spu, "src"));
+        link(picture.get());
+        return;
+    }
+    link(pad);
+}
+
 // A decoder per output: it decodes what needs it, passes raw streams on,
 // and announces its streams like the medium's own decoder.
 void GraphBuilder::renderPad(GstPad* pad) {

@@ -46,6 +46,11 @@ class GraphBuilder {
     // unlinked now or appear later, each through a decoder of its own.
     void renderOutputs(GstElement* element);
 
+    // Links the decoded streams of a DVD navigator (rsndvdbin) as they
+    // appear: its picture through `spu`, which draws the subpictures and
+    // the menus' highlights on it (both in the pipeline already).
+    void linkDvdOutputs(GstElement* navigator, GstElement* spu);
+
     // Decoded streams pass through the free filters of `queue` whose input
     // accepts them, before they reach the channel.
     void setPluginFilters(PluginFilterQueue* queue) { pluginFilters_ = queue; }
@@ -67,6 +72,8 @@ class GraphBuilder {
   private:
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
     static void onOutputAdded(GstElement* element, GstPad* pad, gpointer self);
+    static void onDvdOutputAdded(GstElement* element, GstPad* pad, gpointer self);
+    void linkDvdOutput(GstPad* pad);
     void renderPad(GstPad* pad);
     GstPad* throughQueue(GstPad* pad);
     GstPad* throughPluginFilters(GstPad* pad);
@@ -89,6 +96,7 @@ class GraphBuilder {
     std::vector<GstPtr<GstElement>> outputs_;  // splitter elements watched for pads
     PluginFilterQueue* pluginFilters_ = nullptr;
     GstPtr<GstElement> ownVideoSink_;
+    GstPtr<GstElement> dvdSpu_;
     unsigned dropCount_ = 0;
     std::string multiviewMode_ = "mono";
 };

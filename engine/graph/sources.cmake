@@ -11,6 +11,9 @@ target_sources(nerla_objects PRIVATE
   graph/direct_show.cpp
   graph/direct_show_capture.cpp
   graph/dropped_error_watch.cpp
+  graph/dvd_disc.cpp
+  graph/dvd_folder.cpp
+  graph/dvd_navigator.cpp
   graph/encoder_list.cpp
   graph/graph_builder.cpp
   graph/graph_control.cpp
@@ -34,3 +37,5 @@ target_sources(nerla_objects PRIVATE
   graph/wav_encoder.cpp
   graph/wav_encoder_table.cpp
 )
+# The disc queries of DVD channels.
+target_link_libraries(nerla_objects PUBLIC PkgConfig::DVDNAV)

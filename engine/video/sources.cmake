@@ -15,6 +15,7 @@ target_sources(nerla_video PRIVATE
   video/area_scaler.cpp
   video/view_value.cpp
   video/picture_shape.cpp
+  video/picture_point.cpp
   video/view_programs.cpp
   video/program_builder.cpp
   video/plane_scene.cpp

@@ -24,6 +24,7 @@
 #include "ControlBar.h"
 #include "Form10.h"
 #include "Form4.h"
+#include "Form6.h"
 #include "Form7.h"
 #include "Form9.h"
 #include "FormFileInfo.h"
@@ -49,6 +50,7 @@
 #include "session/ProductPages.h"
 #include "session/TimeText.h"
 #include "session/unitLanguage.h"
+#include "widgets/DvdMenus.h"
 #include "widgets/FormMagnet.h"
 #include "widgets/PlumoButton.h"
 #include "widgets/PngSlider.h"
@@ -453,7 +455,10 @@ bool TFormPlayer::eventFilter(QObject* watched, QEvent* event) {
             if (watched == videoHost_) {
                 DvdMenu(ch, 22, at.x(), at.y());
             } else if (watched == panel1_ || watched == image1_ || onBar) {
-                DvdMenu(ch, 22, at.x(), at.y());
+                // The bar covers no picture: it presses no DVD button.
+                if (!onBar) {
+                    DvdMenu(ch, 22, at.x(), at.y());
+                }
                 // The move starts once the pointer travels with the button
                 // held, so a double-click still reaches the video area.
                 dragFrom_ = mouse->button() == Qt::LeftButton
@@ -683,6 +688,22 @@ void TFormPlayer::OpenURL1Click() {
         session().Release(true);
         core_->OpenURL(url, dialog.layout());
     }
+}
+
+void TFormPlayer::OpenDVD1Click() {
+    // Released first: cancelling leaves nothing open.
+    session().Release();
+    TForm6 dialog(this);
+    dialog.exec();
+    const QString path = dialog.path();
+    if (!path.isEmpty()) {
+        core_->OpenDVD(path, dialog.layout());
+    }
+}
+
+void TFormPlayer::SetDvdEnabled(bool enabled) {
+    dvdEnabled_ = enabled;
+    menus_->DvdMenus()->SetEnabled(enabled);
 }
 
 void TFormPlayer::CloseCurrentMedia1Click() {

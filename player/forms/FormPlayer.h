@@ -125,7 +125,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void ShowLength(int64_t seconds) override;
     void ShowDeviceLength() override;
     void SetStreamsEnabled(bool enabled) override;
-    void SetDvdEnabled(bool enabled) override { dvdEnabled_ = enabled; }
+    void SetDvdEnabled(bool enabled) override;
     void SetViewModeEnabled(bool enabled) override;
     void PlaceVideoHost() override;
     void ShowPlaying(bool playing) override { SetPlayButton(playing ? 2 : 0); }
@@ -162,6 +162,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void Open2Dfile1Click();
     void OpenBluRay1Click();
     void OpenURL1Click();
+    void OpenDVD1Click();
     void CloseCurrentMedia1Click();
     void LoadSubtitle1Click();
     void FileInfo1Click();

@@ -9,6 +9,7 @@
 #include "FormPlayer.h"
 #include "session/PlayerCore.h"
 #include "widgets/DeviceMenus.h"
+#include "widgets/DvdMenus.h"
 #include "widgets/StreamMenus.h"
 #include "widgets/ViewModeMenus.h"
 
@@ -24,6 +25,7 @@ QAction* withShortcut(QAction* action, const char* keys) {
 TPlayerMenus::TPlayerMenus(TFormPlayer& form, TPlayerCore& core, TViewModeMenus& viewModes)
     : QObject(&form), form_(form), core_(core), viewModes_(viewModes) {
     streamMenus_ = new TStreamMenus([&core] { return core.session().channel(); }, this);
+    dvdMenus_ = new TDvdMenus([&core] { return core.session().channel(); }, this);
     BuildMenuBar(*form.menuBar());
     BuildPopups();
 }
@@ -44,6 +46,7 @@ void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
                                      &TFormPlayer::Open2Dfile1Click),
                  "Ctrl+D");
     file->addAction(QStringLiteral("Open Blu-Ray"), &form_, &TFormPlayer::OpenBluRay1Click);
+    openDvd_ = file->addAction(QStringLiteral("Open DVD"), &form_, &TFormPlayer::OpenDVD1Click);
     file->addAction(QStringLiteral("Open URL..."), &form_, &TFormPlayer::OpenURL1Click);
     loadSubtitle_ =
         file->addAction(QStringLiteral("Load Subtitle"), &form_, &TFormPlayer::LoadSubtitle1Click);
@@ -80,6 +83,7 @@ void TPlayerMenus::BuildMenuBar(QMenuBar& bar) {
     streamsMenu_ = options->addMenu(QStringLiteral("Streams"));
     streamMenus_->fillStreamsMenu(streamsMenu_);
     streamsMenu_->setEnabled(false);
+    dvdMenus_->fill(options->addMenu(QStringLiteral("DVD")));
     fileInfo_ = withShortcut(
         options->addAction(QStringLiteral("File Info"), &form_, &TFormPlayer::FileInfo1Click),
         "F2");
@@ -139,11 +143,13 @@ void TPlayerMenus::BuildPopups() {
     popupMenu1_->addAction(QStringLiteral("Open 2D Movie File"), &form_,
                            &TFormPlayer::Open2Dfile1Click);
     popupMenu1_->addAction(QStringLiteral("Open URL"), &form_, &TFormPlayer::OpenURL1Click);
+    popupMenu1_->addAction(openDvd_);
     popupMenu1_->addSeparator();
     QMenu* contextViewMode = popupMenu1_->addMenu(QStringLiteral("View Mode"));
     viewModes_.fillContextMenu(contextViewMode);
     popupMenu1_->addSeparator();
     streamMenus_->fillContextMenu(popupMenu1_);
+    dvdMenus_->fill(popupMenu1_->addMenu(QStringLiteral("DVD")));
     popupMenu1_->addSeparator();
     contextOptions_ =
         popupMenu1_->addAction(QStringLiteral("Options"), &form_, &TFormPlayer::Preferences1Click);

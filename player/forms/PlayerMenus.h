@@ -15,6 +15,7 @@ class QMenuBar;
 class TFormPlayer;
 class TPlayerCore;
 class TDeviceMenus;
+class TDvdMenus;
 class TStreamMenus;
 class TViewModeMenus;
 
@@ -31,6 +32,8 @@ class TPlayerMenus : public QObject {
     QAction* EqualizerAction() const { return equalizerAction_; }
     QMenu* StreamsMenu() const { return streamsMenu_; }  // Options > Streams
     TStreamMenus* StreamMenus() const { return streamMenus_; }
+    // Options > "DVD" and the context menu's "DVD".
+    TDvdMenus* DvdMenus() const { return dvdMenus_; }
     QAction* LoadSubtitleAction() const { return loadSubtitle_; }
     QAction* FileInfoAction() const { return fileInfo_; }
 
@@ -59,6 +62,8 @@ class TPlayerMenus : public QObject {
     QMenu* viewModeMenu_ = nullptr;
     QMenu* streamsMenu_ = nullptr;
     TStreamMenus* streamMenus_ = nullptr;
+    TDvdMenus* dvdMenus_ = nullptr;
+    QAction* openDvd_ = nullptr;
     QAction* loadSubtitle_ = nullptr;
     QAction* fileInfo_ = nullptr;
     QMenu* popupMenu1_ = nullptr;

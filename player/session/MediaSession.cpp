@@ -90,7 +90,7 @@ bool TMediaSession::OpenDevice(int number, const QString& name) {
     device_ = true;
     currentName_ = name;
     emit channelChanged(channel_);
-    FollowUp(true);
+    FollowUp(Opening::Device);
     return true;
 }
 
@@ -104,7 +104,17 @@ bool TMediaSession::OpenURL(const QString& url, uint32_t layout) {
     return Opened(Nerla_StreamCreateURL(wide(url), 0, view_.VideoHostWindow(), FlagsFor(layout)));
 }
 
-bool TMediaSession::Opened(NerlaHandle created) {
+bool TMediaSession::OpenDVD(const QString& path, uint32_t layout) {
+    currentName_ = path;
+    const uint32_t flags = FlagsFor(layout);
+    const NerlaHandle disc = Nerla_StreamCreateDVD(wide(path), 0, view_.VideoHostWindow(), flags);
+    if (disc != 0) {
+        return Opened(disc, true);
+    }
+    return Opened(Nerla_StreamCreateFile(wide(path), 0, view_.VideoHostWindow(), flags));
+}
+
+bool TMediaSession::Opened(NerlaHandle created, bool dvd) {
     if (created == 0) {
         const QString name = currentName_;
         currentName_.clear();
@@ -113,12 +123,15 @@ bool TMediaSession::Opened(NerlaHandle created) {
     }
     channel_ = created;
     emit channelChanged(channel_);
-    FollowUp();
+    FollowUp(dvd ? Opening::Dvd : Opening::File);
+    if (dvd) {
+        view_.SetDvdEnabled(true);
+    }
     return true;
 }
 
-void TMediaSession::FollowUp(bool device) {
-    if (device) {
+void TMediaSession::FollowUp(Opening opening) {
+    if (opening == Opening::Device) {
         view_.ShowDeviceLength();
     } else {
         const double length = Nerla_ChannelGetLength(channel_, NERLA_UNIT_SECONDS);
@@ -144,13 +157,19 @@ void TMediaSession::FollowUp(bool device) {
         view_.SetViewModeEnabled(false);
     }
     // The eye swap and separation and the subtitles' depth the user chose
-    // hold for every film.
-    if (!device) {
+    // hold for every film, not for a device; a DVD reads its colour ranges
+    // first.
+    if (opening == Opening::Dvd) {
+        emit followedUp(channel_);
+    }
+    if (opening != Opening::Device) {
         SendViewValue(viewControl_.state().swapValue());
         SendViewValue(viewControl_.state().eyeSeparation);
         SendSubtitleDisparity(viewControl_.state().subtitleDisparity());
     }
-    emit followedUp(channel_);
+    if (opening != Opening::Dvd) {
+        emit followedUp(channel_);
+    }
 }
 
 void TMediaSession::SendViewValue(int value) {

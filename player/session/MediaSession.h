@@ -76,6 +76,9 @@ class TMediaSession : public QObject {
     bool OpenDevice(int number, const QString& name);
     // The current channel is a capture device's.
     bool isDevice() const { return device_; }
+    // The DVD path, the channel released before the dialog: the disc at
+    // `path`, else `path` as a file. The "DVD" menus open for a DVD channel.
+    bool OpenDVD(const QString& path, uint32_t layout);
 
     // Hands a subtitle file to the current channel's subtitle filter; false
     // without a channel or when it was not loaded.
@@ -113,9 +116,11 @@ class TMediaSession : public QObject {
     // Frees the current channel, its name, length and streams; false when
     // there was none.
     bool FreeChannel();
-    bool Opened(NerlaHandle created);
-    // A device has no length, and the eye values are not sent.
-    void FollowUp(bool device = false);
+    enum class Opening { File, Dvd, Device };
+    bool Opened(NerlaHandle created, bool dvd = false);
+    // A device has no length and takes no eye values; a DVD reads its
+    // colour ranges before them.
+    void FollowUp(Opening opening);
 
     IPlayerView& view_;
     TViewControl& viewControl_;

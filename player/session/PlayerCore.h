@@ -64,6 +64,7 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
         return session_.OpenFile(fileName, layout);
     }
     bool OpenURL(const QString& url, uint32_t layout) { return session_.OpenURL(url, layout); }
+    bool OpenDVD(const QString& path, uint32_t layout) { return session_.OpenDVD(path, layout); }
     void CloseCurrentMedia() { session_.CloseCurrentMedia(); }
     // Video capture device `number` of the device menus.
     bool OpenDevice(int number, const QString& name) { return session_.OpenDevice(number, name); }

@@ -14,11 +14,6 @@ namespace {
 
 // Declared in include/nerla.h, not in the library yet.
 const std::set<std::string> kNotBuiltYet = {
-    // DVD
-    "Nerla_StreamCreateDVD",
-    "Nerla_DVDChannelMenu",
-    "Nerla_DVDGetProperty",
-    "Nerla_DVDSetProperty",
 };
 
 // The names of the functions the header declares.

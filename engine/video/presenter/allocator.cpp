@@ -1,5 +1,7 @@
 #include "video/presenter/allocator.h"
 
+#include "video/picture_point.h"
+
 #include <EGL/eglext.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "frame/log.h"
 #include "video/gl/egl_display.h"
 #include "video/gl/gl_device_pool.h"
+#include "video/picture_point.h"
 #include "video/picture_shape.h"
 #include "video/presenter/device_window.h"
 #include "video/presenter/egl_window_surface.h"
@@ -553,6 +556,31 @@ bool CAllocator::SetOverlay(const NerlaOverlayBitmap& overlay) {
 void CAllocator::SetStreamAlpha(float alpha) {
     overlay_.setAlpha(alpha);
     RepaintVideo();
+}
+
+std::optional<std::array<int, 2>> CAllocator::FramePointAt(int x, int y) {
+    std::optional<std::array<int, 2>> point;
+    onThread([&] {
+        if (!hasFrame_) {
+            return;
+        }
+        const int width = targetWidth();
+        const int height = targetHeight();
+        const auto& [left, top, right, bottom] = outputRect_;
+        PictureGeometry geometry;
+        geometry.mode = scene_.viewMode();
+        geometry.layout = scene_.sourceLayout();
+        geometry.swapped = scene_.swapped();
+        geometry.frameWidth = GST_VIDEO_INFO_WIDTH(&videoInfo_);
+        geometry.frameHeight = std::abs(GST_VIDEO_INFO_HEIGHT(&videoInfo_));
+        // As draw() places it, the rows counted from the top.
+        geometry.area = fitAspect(static_cast<int>(left * width), static_cast<int>(top * height),
+                                  static_cast<int>((right - left) * width),
+                                  static_cast<int>((bottom - top) * height),
+                                  pictureAspect(displayAspect_, geometry.layout, geometry.mode));
+        point = framePointAt(x, y, geometry);
+    });
+    return point;
 }
 
 void CAllocator::SetOutputRect(const std::array<float, 4>& rect) {

@@ -86,6 +86,9 @@ class CAllocator {
     // Each output optional; the aspect is always 4:3.
     void GetNativeVideoSize(int32_t* width, int32_t* height, int32_t* aspectX,
                             int32_t* aspectY) const;
+    // The frame pixel shown at (x, y) of the target (of the size frames are
+    // drawn at without one); null outside the picture or before a frame.
+    std::optional<std::array<int, 2>> FramePointAt(int x, int y);
     bool SetOverlay(const NerlaOverlayBitmap& overlay);
     // Alpha 0..1 of the picture over black.
     void SetStreamAlpha(float alpha);

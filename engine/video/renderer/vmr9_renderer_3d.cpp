@@ -253,4 +253,8 @@ NerlaBitmap* IVMR9Renderer3D::GrabBitmap() {
     return bitmap;
 }
 
+std::optional<std::array<int, 2>> IVMR9Renderer3D::FramePointAt(int x, int y) {
+    return presenter_ ? presenter_->FramePointAt(x, y) : std::nullopt;
+}
+
 }  // namespace nerla

@@ -37,6 +37,9 @@ class IVMR9Renderer3D final : public IVideoRenderer2 {
     bool VerifyConnection(RendererSite& channel) override;
     int32_t SetViewValue(int32_t value) override;
     std::optional<ViewValue> view() const override;
+    // The frame pixel shown at (x, y) of the window; null outside the
+    // picture or before the first frame.
+    std::optional<std::array<int, 2>> FramePointAt(int x, int y);
     GstPad* sinkPad() override { return branch_.sinkPad(); }
     bool readyToRender() override;
     void Destroy() override;
