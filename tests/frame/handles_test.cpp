@@ -140,6 +140,10 @@ const HandleExport kHandleExports[] = {
     {"Nerla_ChannelGetLevel", [](NerlaHandle h) { return Nerla_ChannelGetLevel(h) == 0u; }},
     {"Nerla_ChannelSetAudioDevice",
      [](NerlaHandle h) { return Nerla_ChannelSetAudioDevice(h, NERLA_AUDIO_RENDERER_NULL) == 0; }},
+    {"Nerla_DVDChannelMenu", [](NerlaHandle h) { return Nerla_DVDChannelMenu(h, 23, 0, 0) == 0; }},
+    {"Nerla_DVDGetProperty",
+     [](NerlaHandle h) { return Nerla_DVDGetProperty(h, 0x10010, 0) == 0; }},
+    {"Nerla_DVDSetProperty", [](NerlaHandle h) { return Nerla_DVDSetProperty(h, 100, 0) == 0; }},
     {"Nerla_CameraControlGetRange",
      [](NerlaHandle h) {
          int32_t range[5] = {};
