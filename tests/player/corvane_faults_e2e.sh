@@ -158,7 +158,8 @@ start -sbs "$fixtures/sbs-solid.mp4"
 wait_property PlaybackStatus "'Playing'" || fail "sbs-solid.mp4 does not play"
 xdotool mousemove --window "$wid" 27 10 click 1
 until_true 10 menu_open || fail "the File menu did not open"
-xdotool key Down Down Down Return
+# Open File, Open Blu-Ray, Open DVD, Open URL...
+xdotool key Down Down Down Down Return
 until_true 10 visible_window 'URL' >/dev/null
 dialog=$(visible_window 'URL')
 if [ -n "$dialog" ]; then
