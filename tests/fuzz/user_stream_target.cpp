@@ -138,6 +138,18 @@ void onPad(GstElement*, GstPad* pad, gpointer data) {
     gst_object_unref(sinkPad);
 }
 
+// uridecodebin's answers to "autoplug-select" (GstAutoplugSelectResult).
+enum AutoplugAnswer { kTry = 0, kExpose = 1, kSkip = 2 };
+
+// Game-music decoding crashes in libgme 0.6.3 (gme_tell on a file it could
+// not load, through gmedec of GStreamer 1.22.0) on a few bytes that start
+// with a KSS header: a library fault this run would only find again and
+// again, so that decoder is left out.
+int onSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+    const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    return g_strcmp0(name, "gmedec") == 0 ? kSkip : kTry;
+}
+
 // True when the pipeline ended or failed within the limit.
 bool runToEnd(const std::string& uri) {
     GstElement* pipeline = gst_pipeline_new(nullptr);
@@ -146,6 +158,7 @@ bool runToEnd(const std::string& uri) {
     g_object_set(decoder, "uri", uri.c_str(), nullptr);
     gst_bin_add(GST_BIN(pipeline), decoder);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(onPad), pipeline);
+    g_signal_connect(decoder, "autoplug-select", G_CALLBACK(onSelect), nullptr);
     bool finished = false;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         finished = true;
