@@ -121,13 +121,22 @@ bool startGstreamer() {
     static const bool started = [] {
         gst_init(nullptr, nullptr);
         GST_DEBUG_CATEGORY_INIT(nerla_graph_debug, "nerlagraph", 0, "Nerla channels and graphs");
+        // Game-music decoding crashes in libgme 0.6.3 (gme_tell on a file it
+        // could not load, through gmedec of GStreamer 1.22.0) on a few bytes
+        // that start with a KSS header: a library fault this run would only
+        // find again and again, so that decoder is never picked here.
+        if (GstElementFactory* gme = gst_element_factory_find("gmedec")) {
+            gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(gme), GST_RANK_NONE);
+            gst_object_unref(gme);
+        }
         return nerla::registerMemReader();
     }();
     return started;
 }
 
-// Decodes whatever the stream gives into a sink that takes anything.
-void onPad(GstElement*, GstPad* pad, gpointer data) {
+// Decodes whatever decodebin3 makes of the stream into sinks that take
+// anything, as the engine's graph does with urisourcebin and decodebin3.
+void onDecodedPad(GstElement*, GstPad* pad, gpointer data) {
     auto* bin = static_cast<GstBin*>(data);
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
     g_object_set(sink, "sync", FALSE, nullptr);
@@ -138,27 +147,25 @@ void onPad(GstElement*, GstPad* pad, gpointer data) {
     gst_object_unref(sinkPad);
 }
 
-// uridecodebin's answers to "autoplug-select" (GstAutoplugSelectResult).
-enum AutoplugAnswer { kTry = 0, kExpose = 1, kSkip = 2 };
-
-// Game-music decoding crashes in libgme 0.6.3 (gme_tell on a file it could
-// not load, through gmedec of GStreamer 1.22.0) on a few bytes that start
-// with a KSS header: a library fault this run would only find again and
-// again, so that decoder is left out.
-int onSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
-    const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
-    return g_strcmp0(name, "gmedec") == 0 ? kSkip : kTry;
+void onSourcePad(GstElement*, GstPad* pad, gpointer data) {
+    auto* decoder = static_cast<GstElement*>(data);
+    GstPad* sinkPad = gst_element_request_pad_simple(decoder, "sink_%u");
+    if (sinkPad) {
+        gst_pad_link(pad, sinkPad);
+        gst_object_unref(sinkPad);
+    }
 }
 
 // True when the pipeline ended or failed within the limit.
 bool runToEnd(const std::string& uri) {
     GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
-    FUZZ_CHECK(pipeline && decoder);
-    g_object_set(decoder, "uri", uri.c_str(), nullptr);
-    gst_bin_add(GST_BIN(pipeline), decoder);
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(onPad), pipeline);
-    g_signal_connect(decoder, "autoplug-select", G_CALLBACK(onSelect), nullptr);
+    GstElement* source = gst_element_factory_make("urisourcebin", nullptr);
+    GstElement* decoder = gst_element_factory_make("decodebin3", nullptr);
+    FUZZ_CHECK(pipeline && source && decoder);
+    g_object_set(source, "uri", uri.c_str(), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), source, decoder, nullptr);
+    g_signal_connect(source, "pad-added", G_CALLBACK(onSourcePad), decoder);
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(onDecodedPad), pipeline);
     bool finished = false;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         finished = true;
