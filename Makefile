@@ -85,7 +85,7 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target nerla_fuzz_targets
 	scripts/fuzz-run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNERLA_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target open_mutant fixtures
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target open_mutant bluray_folder_maker Quarnex fixtures
 	scripts/mutate-open $(ASAN_BUILD) $(MUTANT_RUNS)
 
 clean:

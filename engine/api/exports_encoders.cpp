@@ -79,7 +79,10 @@ NERLA_API void* NERLA_CALL Nerla_WAVEncoderCreate(const void* path, int32_t chan
         if (!path) {
             return nullptr;
         }
-        if (!inU16(channels) || !inU16(bitsPerSample) || sampleRate <= 0) {
+        if (!inU16(channels) || !inU16(bitsPerSample) || sampleRate <= 0 ||
+            !nerla::WavEncoder::formatFits(static_cast<uint16_t>(channels),
+                                           static_cast<uint16_t>(bitsPerSample),
+                                           static_cast<uint32_t>(sampleRate))) {
             nerla::setError(NERLA_ERROR_ILLPARAM);
             return nullptr;
         }

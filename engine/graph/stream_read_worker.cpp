@@ -44,7 +44,11 @@ bool StreamReadWorker::perform(const std::shared_ptr<ReadRequest>& request) {
     }
     queue_.push_back(request);
     wake_.notify_all();
-    wake_.wait(guard, [&] { return request->done || flushing_ || stop_; });
+    // A flush that starts and stops while this waits has dropped the request
+    // from the queue: the count of flushes tells, where the flag may be down
+    // again by then.
+    const uint64_t flushes = flushes_;
+    wake_.wait(guard, [&] { return request->done || flushing_ || stop_ || flushes_ != flushes; });
     return request->done;
 }
 
@@ -54,9 +58,15 @@ void StreamReadWorker::setFlushing(bool flushing) {
         flushing_ = flushing;
         if (flushing) {
             queue_.clear();
+            ++flushes_;
         }
     }
     wake_.notify_all();
+}
+
+size_t StreamReadWorker::queuedForTest() {
+    std::lock_guard guard(lock_);
+    return queue_.size();
 }
 
 void StreamReadWorker::serve() {

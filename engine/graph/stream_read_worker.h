@@ -41,6 +41,8 @@ class StreamReadWorker {
     bool perform(const std::shared_ptr<ReadRequest>& request);
     // While flushing, queued requests are dropped and no new one is taken.
     void setFlushing(bool flushing);
+    // Test seam: the requests waiting for the worker.
+    size_t queuedForTest();
 
   private:
     void serve();
@@ -51,6 +53,7 @@ class StreamReadWorker {
     std::condition_variable wake_;
     std::deque<std::shared_ptr<ReadRequest>> queue_;
     bool flushing_ = false;
+    uint64_t flushes_ = 0;  // flushes started, so a waiter sees one that ended
     bool stop_ = false;
     bool busy_ = false;
 };

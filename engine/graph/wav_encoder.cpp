@@ -18,10 +18,15 @@ void put32(uint8_t* at, uint32_t value) {
     }
 }
 
+uint64_t blockAlignOf(uint16_t channels, uint16_t bits) {
+    return uint64_t{channels} * bits / 8;
+}
+
+// The format fits (WavEncoder::formatFits).
 std::array<uint8_t, WavEncoder::kHeaderSize> header(uint16_t channels, uint16_t bits,
                                                     uint32_t rate) {
     std::array<uint8_t, WavEncoder::kHeaderSize> h{};
-    const auto blockAlign = static_cast<uint16_t>(channels * bits / 8);
+    const auto blockAlign = static_cast<uint16_t>(blockAlignOf(channels, bits));
     std::memcpy(&h[0], "RIFF", 4);
     std::memcpy(&h[8], "WAVEfmt ", 8);
     put32(&h[16], 16);
@@ -37,8 +42,16 @@ std::array<uint8_t, WavEncoder::kHeaderSize> header(uint16_t channels, uint16_t 
 
 }  // namespace
 
+bool WavEncoder::formatFits(uint16_t channels, uint16_t bitsPerSample, uint32_t sampleRate) {
+    const uint64_t blockAlign = blockAlignOf(channels, bitsPerSample);
+    return blockAlign <= 0xFFFF && blockAlign * sampleRate <= 0xFFFFFFFF;
+}
+
 std::unique_ptr<WavEncoder> WavEncoder::create(const std::string& path, uint16_t channels,
                                                uint16_t bitsPerSample, uint32_t sampleRate) {
+    if (!formatFits(channels, bitsPerSample, sampleRate)) {
+        return nullptr;
+    }
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         return nullptr;

@@ -16,7 +16,11 @@ class WavEncoder {
     // The RIFF size field (file size - 8) is 32 bits wide.
     static constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull + 8;
 
-    // Null when the file cannot be created or the header not written.
+    // Whether the header can state the format: the block align (channels *
+    // bits / 8) fits 16 bits and the bytes per second 32 bits.
+    static bool formatFits(uint16_t channels, uint16_t bitsPerSample, uint32_t sampleRate);
+    // Null when the format does not fit (the file is left alone), the file
+    // cannot be created or the header not written.
     static std::unique_ptr<WavEncoder> create(const std::string& path, uint16_t channels,
                                               uint16_t bitsPerSample, uint32_t sampleRate);
     ~WavEncoder();

@@ -1,5 +1,7 @@
 #include "HTTPGet.h"
 
+#include "BodyText.h"
+
 #include <curl/curl.h>
 
 #include <QEventLoop>
@@ -112,8 +114,7 @@ class Transfer {
         } else if (bytes_ == 0) {
             outcome.error = QStringLiteral("the answer is empty");
         } else {
-            // Decoded and trimmed whole, so no line break or character is cut.
-            outcome.text = QString::fromUtf8(body_).trimmed();
+            outcome.text = bodyText(body_);
             outcome.ok = true;
         }
         return outcome;

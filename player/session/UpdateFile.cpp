@@ -17,9 +17,12 @@ std::optional<UpdateAnswer> readUpdateFile(const QString& text) {
             line.chop(1);
         }
     }
+    // QString::toInt (Qt 6.4) reads only up to a NUL: "1700\0junk" would
+    // count as 1700.
+    const QString first = lines.first().trimmed();
     bool ok = false;
-    const int version = lines.first().trimmed().toInt(&ok, 10);
-    if (!ok) {
+    const int version = first.toInt(&ok, 10);
+    if (!ok || first.contains(QChar::Null)) {
         return std::nullopt;
     }
     lines.removeFirst();

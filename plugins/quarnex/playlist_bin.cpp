@@ -344,7 +344,12 @@ GstStateChangeReturn quarnexPlaylistChangeState(GstElement* element, GstStateCha
         logic->resetRouting();
         logic->control().start();
         logic->beginPreroll();
-    } else if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+    } else if (transition == GST_STATE_CHANGE_PAUSED_TO_READY ||
+               transition == GST_STATE_CHANGE_READY_TO_NULL) {
+        // A bin whose preroll never completed is still READY (PAUSED
+        // pending) and goes straight to NULL: its streaming threads waiting
+        // for their turn must be let go then too, or the pads' deactivation
+        // waits for them forever.
         logic->control().stop();
         logic->endPreroll();
     }

@@ -2,7 +2,7 @@
 // fast as it decodes, for scripts/mutate-open. The exit code tells the
 // outcome: 0 played to its end, 3 refused at opening, 4 refused to play,
 // 5 neither ended nor stopped within the limit, 6 stopped without an end,
-// 7 no memory streams in this engine. A crash or a sanitizer
+// 7 no memory streams in this engine, 8 the plug-in did not load. A crash or a sanitizer
 // report is the fault the run looks for.
 #include <gst/gst.h>
 
@@ -35,15 +35,19 @@ void NERLA_CALL onSync(NerlaHandle /*channel*/, uint32_t type, uintptr_t /*data1
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: open_mutant FILE [--memory] [LIMIT_SECONDS]\n");
+        std::fprintf(stderr,
+                     "usage: open_mutant FILE [--memory] [--plugin PATH] [LIMIT_SECONDS]\n");
         return 2;
     }
     const std::string path = argv[1];
     bool memory = false;
+    std::string plugin;  // a splitter the medium needs, loaded first
     double limit = 20.0;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--memory") {
             memory = true;
+        } else if (std::string(argv[i]) == "--plugin" && i + 1 < argc) {
+            plugin = argv[++i];
         } else {
             limit = std::atof(argv[i]);
         }
@@ -55,6 +59,11 @@ int main(int argc, char** argv) {
         std::printf("no memory streams in this engine\n");
         Nerla_Free();
         return 7;
+    }
+    if (!plugin.empty() && !Nerla_LoadPlugin(plugin.c_str(), 0)) {
+        std::printf("plug-in not loaded: error %d\n", Nerla_ErrorGetCode());
+        Nerla_Free();
+        return 8;
     }
     Nerla_SetConfig(NERLA_CONFIG_DEFAULT_WINDOW, 0);
     Nerla_SetConfig(NERLA_CONFIG_AUDIO_RENDERER, NERLA_AUDIO_RENDERER_NULL);

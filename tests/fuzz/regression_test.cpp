@@ -29,9 +29,12 @@ const Target kTargets[] = {
     {"clip_probe", &nerlafuzz::clipProbe, false},
     {"text", &nerlafuzz::textConversions, false},
     {"sample_convert", &nerlafuzz::sampleConversions, false},
+    {"wav_encoder", &nerlafuzz::wavEncoder, false},
+    {"user_stream", &nerlafuzz::userStream, false},
 #ifdef NERLA_FUZZ_PLAYER
     {"ini_file", &nerlafuzz::iniFile, true},
     {"playlist_file", &nerlafuzz::playlistFile, true},
+    {"update_check", &nerlafuzz::updateCheck, true},
 #endif
 };
 

@@ -18,5 +18,8 @@ int textConversions(const uint8_t* data, size_t size);
 int sampleConversions(const uint8_t* data, size_t size);
 int iniFile(const uint8_t* data, size_t size);
 int playlistFile(const uint8_t* data, size_t size);
+int wavEncoder(const uint8_t* data, size_t size);
+int userStream(const uint8_t* data, size_t size);
+int updateCheck(const uint8_t* data, size_t size);
 
 }  // namespace nerlafuzz

@@ -61,8 +61,14 @@ TEST_F(WavFiles, HeaderForEachFormat) {
         uint32_t bytesPerSecond;
     };
     const Case cases[] = {
-        {2, 16, 44100, 1, 4, 176400},   {2, 32, 48000, 3, 8, 384000}, {1, 8, 8000, 1, 1, 8000},
-        {6, 24, 96000, 1, 18, 1728000}, {1, 32, 22050, 3, 4, 88200},
+        {2, 16, 44100, 1, 4, 176400},
+        {2, 32, 48000, 3, 8, 384000},
+        {1, 8, 8000, 1, 1, 8000},
+        {6, 24, 96000, 1, 18, 1728000},
+        {1, 32, 22050, 3, 4, 88200},
+        // the largest block align and bytes per second the fields hold
+        {4095, 128, 8, 1, 65520, 524160},
+        {1, 8, 2147483647, 1, 1, 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
@@ -154,10 +160,21 @@ TEST_F(WavFiles, BadArguments) {
     struct Format {
         int channels, bits, rate;
     };
-    for (const Format f : {Format{0, 16, 44100}, Format{2, 0, 44100}, Format{2, 16, 0},
-                           Format{-2, 16, 44100}, Format{70000, 16, 44100}}) {
+    {
+        std::ofstream old(file, std::ios::binary);
+        old << "kept";
+    }
+    // Formats whose block align or bytes per second the header cannot state
+    // are refused too, and leave an existing file as it was.
+    for (const Format f :
+         {Format{0, 16, 44100}, Format{2, 0, 44100}, Format{2, 16, 0}, Format{-2, 16, 44100},
+          Format{70000, 16, 44100}, Format{65535, 65535, 44100}, Format{65535, 16, 44100},
+          Format{4096, 128, 8}, Format{2, 16, 2147483647}}) {
+        SCOPED_TRACE(std::to_string(f.channels) + " channels, " + std::to_string(f.bits) +
+                     " bits, " + std::to_string(f.rate) + " Hz");
         EXPECT_EQ(Nerla_WAVEncoderCreate(file.c_str(), f.channels, f.bits, f.rate, 0), nullptr);
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_ERROR_ILLPARAM);
+        EXPECT_EQ(readAll(file).size(), 4u);
     }
 
     void* encoder = Nerla_WAVEncoderCreate(file.c_str(), 2, 16, 44100, 0);

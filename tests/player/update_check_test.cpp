@@ -395,6 +395,8 @@ void UpdateCheckTest::answersOnTheUpdatesPage_data() {
         << "New version released\n<b>bold</b> <a href=\"http://x\">link</a>";
     QTest::newRow("first line not a number")
         << QByteArray("<html>1700</html>") << "earlier text" << false << QString();
+    QTest::newRow("digits before a NUL")
+        << QByteArray("1700\0<html>\nnotes", 17) << "earlier text" << false << QString();
 }
 
 void UpdateCheckTest::answersOnTheUpdatesPage() {

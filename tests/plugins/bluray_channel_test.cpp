@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "graph/playback.h"
 #include "nerla.h"
@@ -54,6 +58,42 @@ TEST(BlurayChannel, PlaysBothClipsAsOneMedium) {
     EXPECT_GT(furthest, 1500);  // well into the second clip before the end
     EXPECT_EQ(gEnds, 1);
     Nerla_StreamFree(channel);
+    Nerla_Free();
+}
+
+// The first clip is a single packet: the open fails while the second clip's
+// demuxer waits for its turn. Freeing the failed graph waited forever for
+// that thread about one time in five; each open must come back.
+TEST(BlurayChannel, FailedOpenWithAWaitingClipReturns) {
+    ASSERT_EQ(Nerla_Init(0, 0), 1);
+    fixture::TempDir dir;
+    const std::filesystem::path streams = dir.path() / "BDMV" / "STREAM";
+    ASSERT_TRUE(fixture::makeClip(streams / "00002.m2ts", 10, 0xff2020c0, 0));
+    ASSERT_TRUE(fixture::makeClip(streams / "whole.m2ts", 10, 0xffc02020, 0));
+    const uint32_t in = static_cast<uint32_t>(fixture::firstVideoPts(streams / "whole.m2ts") / 2);
+    {
+        std::ifstream whole(streams / "whole.m2ts", std::ios::binary);
+        std::vector<uint8_t> packet(192);
+        whole.read(reinterpret_cast<char*>(packet.data()), 192);
+        fixture::writeFile(streams / "00001.m2ts", packet);
+    }
+    const std::filesystem::path playlist = dir.path() / "BDMV" / "PLAYLIST" / "00000.mpls";
+    fixture::writeFile(playlist, fixture::mplsBytes({{"00001", in, in + 10 * kTicksPerFrame},
+                                                     {"00002", in, in + 10 * kTicksPerFrame}}));
+    EXPECT_NE(Nerla_LoadPlugin(QUARNEX_PATH, 0), 0u);
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto opened = std::async(std::launch::async, [&] {
+            const NerlaHandle channel = Nerla_StreamCreateFile(playlist.c_str(), 0, 0, 0);
+            if (channel) {
+                Nerla_StreamFree(channel);
+            }
+        });
+        if (opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open did not come back within 60 s";
+            std::_Exit(1);  // the stuck thread cannot be joined
+        }
+    }
     Nerla_Free();
 }
 

@@ -1,0 +1,5 @@
+#include "BodyText.h"
+
+QString bodyText(const QByteArray& body) {
+    return QString::fromUtf8(body).trimmed();
+}

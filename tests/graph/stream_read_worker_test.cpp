@@ -1,0 +1,65 @@
+// The memory source's read worker: a flush lets every waiter go, also one
+// whose request it dropped and that looks only after the flush has ended.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "graph/async_stream.h"
+#include "graph/stream_read_worker.h"
+#include "wait_until.h"
+
+namespace {
+
+// Bytes of a fixed length whose first read waits until released.
+class HeldStream : public nerla::CAsyncStream {
+  public:
+    HeldStream() { setLength(1000); }
+    std::atomic<bool> reading{false};
+    std::promise<void> release;
+
+  private:
+    void seekTo(int64_t) override {}
+    uint32_t readAt(int64_t, uint8_t*, uint32_t count) override {
+        if (!held_.exchange(true)) {
+            reading = true;
+            release.get_future().wait();
+        }
+        return count;
+    }
+    std::atomic<bool> held_{false};
+};
+
+std::shared_ptr<nerla::ReadRequest> request(int64_t offset) {
+    auto r = std::make_shared<nerla::ReadRequest>();
+    r->offset = offset;
+    r->size = 10;
+    r->data.resize(10);
+    return r;
+}
+
+TEST(StreamReadWorker, FlushThatEndedReleasesAQueuedWaiter) {
+    auto owned = std::make_unique<HeldStream>();
+    HeldStream* stream = owned.get();
+    const auto worker = nerla::StreamReadWorker::start(std::move(owned));
+    // The first request holds the worker in its read...
+    auto first = std::async(std::launch::async, [&] { return worker->perform(request(0)); });
+    ASSERT_TRUE(testwait::until([&] { return stream->reading.load(); }, std::chrono::seconds(10)));
+    // ...the second waits in the queue while a flush starts and stops.
+    auto second = std::async(std::launch::async, [&] { return worker->perform(request(10)); });
+    ASSERT_TRUE(
+        testwait::until([&] { return worker->queuedForTest() == 1; }, std::chrono::seconds(10)));
+    worker->setFlushing(true);
+    worker->setFlushing(false);
+    stream->release.set_value();
+    first.get();  // served or let go by the flush, either comes back
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "the dropped request's waiter still waits";
+    worker->shutdown();  // lets a waiter still there go
+    EXPECT_FALSE(second.get());
+}
+
+}  // namespace
