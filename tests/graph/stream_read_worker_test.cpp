@@ -33,6 +33,20 @@ class HeldStream : public nerla::CAsyncStream {
     std::atomic<bool> held_{false};
 };
 
+// Counts what the host is asked for.
+class CountingStream : public nerla::CAsyncStream {
+  public:
+    explicit CountingStream(int64_t length) { setLength(length); }
+    int reads = 0;
+
+  private:
+    void seekTo(int64_t) override {}
+    uint32_t readAt(int64_t, uint8_t*, uint32_t count) override {
+        ++reads;
+        return count;
+    }
+};
+
 std::shared_ptr<nerla::ReadRequest> request(int64_t offset) {
     auto r = std::make_shared<nerla::ReadRequest>();
     r->offset = offset;
@@ -60,6 +74,18 @@ TEST(StreamReadWorker, FlushThatEndedReleasesAQueuedWaiter) {
         << "the dropped request's waiter still waits";
     worker->shutdown();  // lets a waiter still there go
     EXPECT_FALSE(second.get());
+}
+
+// A read of nothing (a damaged WAV header asked for 0 bytes, with an empty
+// buffer) or at the end asks the host for nothing: the memory stream copied
+// from a null buffer.
+TEST(StreamReadWorker, ReadsOfNothingAskTheHostNothing) {
+    CountingStream stream(100);
+    EXPECT_EQ(stream.Read(nullptr, 0), 0u);
+    ASSERT_EQ(stream.SetPointer(100), 0);
+    uint8_t byte = 0;
+    EXPECT_EQ(stream.Read(&byte, 1), 0u);
+    EXPECT_EQ(stream.reads, 0);
 }
 
 }  // namespace
