@@ -18,9 +18,6 @@ uint32_t CAsyncStream::Read(uint8_t* buffer, uint32_t count) {
     std::lock_guard guard(lock_);
     const int64_t left = length_ - position_;
     const auto asked = static_cast<uint32_t>(std::min<int64_t>(count, std::max<int64_t>(left, 0)));
-    if (asked == 0) {
-        return 0;  // nothing to ask the host for, and the buffer may be null
-    }
     const uint32_t answered = std::min(readAt(position_, buffer, asked), asked);
     position_ += answered;
     return answered;

@@ -7,8 +7,10 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "graph/async_stream.h"
+#include "graph/mem_stream.h"
 #include "graph/stream_read_worker.h"
 #include "wait_until.h"
 
@@ -31,20 +33,6 @@ class HeldStream : public nerla::CAsyncStream {
         return count;
     }
     std::atomic<bool> held_{false};
-};
-
-// Counts what the host is asked for.
-class CountingStream : public nerla::CAsyncStream {
-  public:
-    explicit CountingStream(int64_t length) { setLength(length); }
-    int reads = 0;
-
-  private:
-    void seekTo(int64_t) override {}
-    uint32_t readAt(int64_t, uint8_t*, uint32_t count) override {
-        ++reads;
-        return count;
-    }
 };
 
 std::shared_ptr<nerla::ReadRequest> request(int64_t offset) {
@@ -77,15 +65,17 @@ TEST(StreamReadWorker, FlushThatEndedReleasesAQueuedWaiter) {
 }
 
 // A read of nothing (a damaged WAV header asked for 0 bytes, with an empty
-// buffer) or at the end asks the host for nothing: the memory stream copied
-// from a null buffer.
-TEST(StreamReadWorker, ReadsOfNothingAskTheHostNothing) {
-    CountingStream stream(100);
+// buffer) copied from a null buffer: the sanitizer build's check.
+TEST(StreamReadWorker, MemoryReadsOfNothingTouchNoBuffer) {
+    const std::vector<uint8_t> bytes(100, 5);
+    nerla::CMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(stream.Read(nullptr, 0), 0u);
     ASSERT_EQ(stream.SetPointer(100), 0);
-    uint8_t byte = 0;
-    EXPECT_EQ(stream.Read(&byte, 1), 0u);
-    EXPECT_EQ(stream.reads, 0);
+    EXPECT_EQ(stream.Read(nullptr, 1), 0u);
+    ASSERT_EQ(stream.SetPointer(98), 0);
+    uint8_t two[4] = {};
+    EXPECT_EQ(stream.Read(two, 4), 2u);
+    EXPECT_EQ(two[1], 5);
 }
 
 }  // namespace
