@@ -222,12 +222,13 @@ NERLA_API int32_t NERLA_CALL Nerla_ChannelSetSubtitleDepth(NerlaHandle channel, 
         }
         int32_t taken = 0;
         for (const auto& filter : nerla::graphFilters(GST_BIN(target->GetGraph()))) {
-            GParamSpec* spec =
+            GParamSpec* property =
                 g_object_class_find_property(G_OBJECT_GET_CLASS(filter.get()), "disparity");
-            if (!spec || spec->value_type != G_TYPE_INT || !(spec->flags & G_PARAM_WRITABLE)) {
+            if (!property || property->value_type != G_TYPE_INT ||
+                !(property->flags & G_PARAM_WRITABLE)) {
                 continue;
             }
-            const auto* range = G_PARAM_SPEC_INT(spec);
+            const auto* range = G_PARAM_SPEC_INT(property);
             if (pixels < range->minimum || pixels > range->maximum) {
                 nerla::setError(NERLA_ERROR_ILLPARAM);
                 return 0;

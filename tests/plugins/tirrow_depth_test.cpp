@@ -167,11 +167,11 @@ TEST_F(TirrowDepth, DisparityIsAPropertyWithItsRange) {
     GstElement* made = gst_element_factory_make(tirrow::kRendererFactory, nullptr);
     ASSERT_NE(made, nullptr);
     GstPtr<GstElement> renderer(GST_ELEMENT(gst_object_ref_sink(made)));
-    GParamSpec* spec =
+    GParamSpec* property =
         g_object_class_find_property(G_OBJECT_GET_CLASS(renderer.get()), "disparity");
-    ASSERT_NE(spec, nullptr);
-    ASSERT_EQ(spec->value_type, G_TYPE_INT);
-    EXPECT_EQ(G_PARAM_SPEC_INT(spec)->default_value, 0);
+    ASSERT_NE(property, nullptr);
+    ASSERT_EQ(property->value_type, G_TYPE_INT);
+    EXPECT_EQ(G_PARAM_SPEC_INT(property)->default_value, 0);
     g_object_set(renderer.get(), "disparity", -12, nullptr);
     int disparity = 0;
     g_object_get(renderer.get(), "disparity", &disparity, nullptr);
