@@ -6,6 +6,7 @@ target_sources(nerla_video PRIVATE
   video/gl/gl_extensions.cpp
   video/gl/gl_device.cpp
   video/gl/gl_device_pool.cpp
+  video/frame_caps.cpp
   video/frame_planes.cpp
   video/frame_sampling.cpp
   video/eye_mix_probe.cpp

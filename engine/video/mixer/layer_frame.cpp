@@ -1,49 +1,17 @@
 #include "video/mixer/layer_frame.h"
 
 #include <array>
-#include <cstdlib>
 #include <span>
 
 #include "frame/log.h"
+#include "video/frame_caps.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 
 namespace nerla {
 
-std::optional<FrameFormat> layerFrameFormat(GstVideoFormat format) {
-    switch (format) {
-        case GST_VIDEO_FORMAT_I420:
-        case GST_VIDEO_FORMAT_YV12:  // the planes are read by component
-            return FrameFormat::I420;
-        case GST_VIDEO_FORMAT_NV12:
-            return FrameFormat::Nv12;
-        case GST_VIDEO_FORMAT_RGBx:
-        case GST_VIDEO_FORMAT_RGBA:
-            return FrameFormat::Rgbx;
-        case GST_VIDEO_FORMAT_BGRx:
-        case GST_VIDEO_FORMAT_BGRA:
-            return FrameFormat::Bgrx;
-        default:
-            return std::nullopt;
-    }
-}
-
-double displayAspect(const GstVideoInfo& info) {
-    int parN = GST_VIDEO_INFO_PAR_N(&info);
-    int parD = GST_VIDEO_INFO_PAR_D(&info);
-    if (parN <= 0 || parD <= 0) {
-        parN = parD = 1;
-    }
-    const int height = std::abs(GST_VIDEO_INFO_HEIGHT(&info));
-    if (height == 0) {
-        return 0.0;
-    }
-    return static_cast<double>(GST_VIDEO_INFO_WIDTH(&info)) * parN /
-           (static_cast<double>(height) * parD);
-}
-
 bool uploadLayerFrame(FramePlanes& planes, const GstVideoInfo& info, GstBuffer* buffer) {
-    const std::optional<FrameFormat> format = layerFrameFormat(GST_VIDEO_INFO_FORMAT(&info));
+    const std::optional<FrameFormat> format = frameFormatOf(GST_VIDEO_INFO_FORMAT(&info));
     if (!format || !buffer) {
         return false;
     }
@@ -52,18 +20,7 @@ bool uploadLayerFrame(FramePlanes& planes, const GstVideoInfo& info, GstBuffer* 
         GST_WARNING("mixer layer frame cannot be read");
         return false;
     }
-    switch (info.colorimetry.matrix) {
-        case GST_VIDEO_COLOR_MATRIX_BT601:
-        case GST_VIDEO_COLOR_MATRIX_FCC:
-            planes.setColorMatrix(ColorMatrix::Bt601);
-            break;
-        case GST_VIDEO_COLOR_MATRIX_BT2020:
-            planes.setColorMatrix(ColorMatrix::Bt2020);
-            break;
-        default:
-            planes.setColorMatrix(ColorMatrix::Bt709);
-            break;
-    }
+    planes.setColorMatrix(colorMatrixOf(info.colorimetry.matrix));
     planes.setColorRange(info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255 ? ColorRange::Full
                                                                                : ColorRange::Video);
     std::array<PlaneData, 3> data{};

@@ -9,13 +9,6 @@
 
 namespace nerla {
 
-// The planes' format for frames of `format`; nullopt for one they cannot carry.
-std::optional<FrameFormat> layerFrameFormat(GstVideoFormat format);
-
-// Width / height of the picture as displayed, its pixel aspect included; 0
-// when the caps give no shape.
-double displayAspect(const GstVideoInfo& info);
-
 // Uploads `buffer`, described by `info`, into `planes` (colour matrix and
 // range from the caps); needs a current context. False for a format the
 // planes cannot carry or a buffer that cannot be read.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/log.h"
+#include "video/frame_caps.h"
 #include "video/mixer/layer_frame.h"
 #include "video/mixer/multi_vmr9_render_engine.h"
 #include "video/renderer/x11_window.h"
@@ -161,7 +162,7 @@ MixStatus CMultiVMR9Wizard::SetStreamFormat(MixStreamId id, const GstVideoInfo& 
             return MixStatus::NotFound;
         }
     }
-    return mixer_.SetStreamAspect(id, displayAspect(info), width, height);
+    return mixer_.SetStreamAspect(id, displayAspectOf(info), width, height);
 }
 
 MixStatus CMultiVMR9Wizard::PresentImage(MixStreamId id, const GstVideoInfo& info,
