@@ -65,4 +65,25 @@ GstElement* makeBranchBin(const char* name, const char* description) {
     return bin;
 }
 
+GstElement* makeConvertingBin(const char* name, GstElement* sink) {
+    GstPtr<GstElement> bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new(name))));
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    // The bin owns whatever was made.
+    for (GstElement* element : {convert, sink}) {
+        if (element) {
+            gst_bin_add(GST_BIN(bin.get()), element);
+        }
+    }
+    if (!convert || !sink || !gst_element_link(convert, sink)) {
+        return nullptr;
+    }
+    GstPtr<GstPad> input(gst_element_get_static_pad(convert, "sink"));
+    if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", input.get()))) {
+        return nullptr;
+    }
+    GstElement* result = bin.release();
+    g_object_force_floating(G_OBJECT(result));
+    return result;
+}
+
 }  // namespace nerla

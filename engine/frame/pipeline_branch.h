@@ -37,4 +37,9 @@ class PipelineBranch {
 // pad becomes the bin's "sink" ghost pad. Null on failure.
 GstElement* makeBranchBin(const char* name, const char* description);
 
+// A bin named `name` of a videoconvert in front of `sink` (taken, floating or
+// owned), the converter's input its "sink" ghost pad; a floating reference,
+// as gst_element_factory_make gives. Null on failure, `sink` freed then.
+GstElement* makeConvertingBin(const char* name, GstElement* sink);
+
 }  // namespace nerla

@@ -8,6 +8,7 @@
 
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
+#include "frame/pipeline_branch.h"
 #include "video/mixer/mixing_shared.h"
 #include "video/mixer/multi_vmr9_wizard.h"
 
@@ -105,31 +106,12 @@ GstElement* makeMixLayerSink(std::shared_ptr<CMultiVMR9Wizard> wizard, MixStream
     if (!wizard || !registerMixLayerSink()) {
         return nullptr;
     }
-    GstPtr<GstElement> bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new(kMixLayerSinkName))));
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     GstElement* sink = gst_element_factory_make(kMixLayerSinkFactory, nullptr);
-    // The bin owns whatever was made.
-    for (GstElement* element : {convert, sink}) {
-        if (element) {
-            gst_bin_add(GST_BIN(bin.get()), element);
-        }
+    if (sink) {
+        NERLA_MIX_LAYER_SINK(sink)->wizard = std::move(wizard);
+        NERLA_MIX_LAYER_SINK(sink)->id = id;
     }
-    if (!convert || !sink) {
-        return nullptr;
-    }
-    NERLA_MIX_LAYER_SINK(sink)->wizard = std::move(wizard);
-    NERLA_MIX_LAYER_SINK(sink)->id = id;
-    if (!gst_element_link(convert, sink)) {
-        return nullptr;
-    }
-    GstPtr<GstPad> input(gst_element_get_static_pad(convert, "sink"));
-    if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", input.get()))) {
-        return nullptr;
-    }
-    // A floating reference, as gst_element_factory_make gives.
-    GstElement* result = bin.release();
-    g_object_force_floating(G_OBJECT(result));
-    return result;
+    return makeConvertingBin(kMixLayerSinkName, sink);
 }
 
 }  // namespace nerla

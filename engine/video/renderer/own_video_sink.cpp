@@ -7,6 +7,7 @@
 
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
+#include "frame/pipeline_branch.h"
 
 #define GST_CAT_DEFAULT nerla_video_debug
 
@@ -95,30 +96,11 @@ GstElement* makeOwnVideoSink(std::shared_ptr<COwnVideoRenderer> renderer) {
     if (!renderer || !registerOwnVideoSink()) {
         return nullptr;
     }
-    GstPtr<GstElement> bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new(kOwnVideoSinkName))));
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     GstElement* sink = gst_element_factory_make(kOwnVideoSinkFactory, nullptr);
-    // The bin owns whatever was made.
-    for (GstElement* element : {convert, sink}) {
-        if (element) {
-            gst_bin_add(GST_BIN(bin.get()), element);
-        }
+    if (sink) {
+        NERLA_OWN_VIDEO_SINK(sink)->renderer = std::move(renderer);
     }
-    if (!convert || !sink) {
-        return nullptr;
-    }
-    NERLA_OWN_VIDEO_SINK(sink)->renderer = std::move(renderer);
-    if (!gst_element_link(convert, sink)) {
-        return nullptr;
-    }
-    GstPtr<GstPad> input(gst_element_get_static_pad(convert, "sink"));
-    if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", input.get()))) {
-        return nullptr;
-    }
-    // A floating reference, as gst_element_factory_make gives.
-    GstElement* result = bin.release();
-    g_object_force_floating(G_OBJECT(result));
-    return result;
+    return makeConvertingBin(kOwnVideoSinkName, sink);
 }
 
 }  // namespace nerla
