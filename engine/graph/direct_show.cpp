@@ -268,12 +268,14 @@ bool IDirectShow::openUri(const std::string& uri, std::chrono::milliseconds time
     }
     GST_INFO("opening %s", uri.c_str());
     const RenderResult result = render(uri, timeout);
+    return finishOpen(result);
+}
+
+bool IDirectShow::finishOpen(RenderResult result) {
     finishGraph();
-    if (result != RenderResult::Ok) {
-        applyRenderResult(result, waiter_.detail());
+    if (!applyRenderResult(result, waiter_.detail())) {
         return false;
     }
-    applyRenderResult(result);
     state_.store(NERLA_STATE_STOPPED);
     watchVideoSize();
     watchBus();
@@ -352,16 +354,7 @@ bool IDirectShow::OpenDVD(const std::string& device) {
             }
         }
     }
-    finishGraph();
-    if (result != RenderResult::Ok) {
-        applyRenderResult(result, waiter_.detail());
-        return false;
-    }
-    applyRenderResult(result);
-    state_.store(NERLA_STATE_STOPPED);
-    watchVideoSize();
-    watchBus();
-    return true;
+    return finishOpen(result);
 }
 
 std::optional<std::array<int, 2>> IDirectShow::framePointAt(int x, int y) {

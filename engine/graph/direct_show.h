@@ -184,6 +184,9 @@ class IDirectShow : public StreamRouter, public RendererSite {
     bool createGraph();
     RenderResult render(const std::string& uri, std::chrono::milliseconds timeout);
     void finishGraph();
+    // Ends an open: the graph finished, the result applied, the channel
+    // stopped and watched. False when the render failed.
+    bool finishOpen(RenderResult result);
     bool openUri(const std::string& uri, std::chrono::milliseconds timeout);
     void watchBus();
     void watchVideoSize();

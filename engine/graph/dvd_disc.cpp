@@ -30,11 +30,15 @@ std::optional<int32_t> DvdDisc::titleCount() {
     return titles;
 }
 
+bool DvdDisc::hasTitle(int32_t title) {
+    int32_t titles = 0;
+    return dvdnav_get_number_of_titles(nav_, &titles) == DVDNAV_STATUS_OK && title >= 1 &&
+           title <= titles;
+}
+
 std::optional<int32_t> DvdDisc::chapterCount(int32_t title) {
     std::lock_guard guard(lock_);
-    int32_t titles = 0;
-    if (dvdnav_get_number_of_titles(nav_, &titles) != DVDNAV_STATUS_OK || title < 1 ||
-        title > titles) {
+    if (!hasTitle(title)) {
         return std::nullopt;
     }
     int32_t chapters = 0;
@@ -46,9 +50,7 @@ std::optional<int32_t> DvdDisc::chapterCount(int32_t title) {
 
 std::optional<int32_t> DvdDisc::titleSeconds(int32_t title) {
     std::lock_guard guard(lock_);
-    int32_t titles = 0;
-    if (dvdnav_get_number_of_titles(nav_, &titles) != DVDNAV_STATUS_OK || title < 1 ||
-        title > titles) {
+    if (!hasTitle(title)) {
         return std::nullopt;
     }
     uint64_t* chapterTimes = nullptr;

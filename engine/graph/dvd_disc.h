@@ -26,6 +26,7 @@ class DvdDisc {
     std::optional<int32_t> titleSeconds(int32_t title);
 
   private:
+    bool hasTitle(int32_t title);  // under the lock
     explicit DvdDisc(dvdnav_s* nav) : nav_(nav) {}
 
     std::mutex lock_;
