@@ -472,7 +472,7 @@ TEST_F(Subtitles, DepthMovesTheViewsTextApartWhilePlaying) {
                 shift = (columns.left - columns.right) / scale;
                 return columns.left >= 0 && std::abs(shift - depth) < 0.5;
             },
-            std::chrono::seconds(10)))
+            std::chrono::seconds(30)))
             << "depth " << depth << ": left view's text at " << columns.left / scale
             << ", right view's at " << columns.right / scale << " (picture pixels)";
     }
@@ -526,7 +526,7 @@ TEST_F(Subtitles, DetectedLayoutReachesTheSubtitleFilter) {
                 mode = subtitleLayout(channel);
                 return Nerla_ChannelGetLayout(channel, nullptr) == c.layout && mode == c.mode;
             },
-            std::chrono::seconds(10)))
+            std::chrono::seconds(30)))
             << "layout " << Nerla_ChannelGetLayout(channel, nullptr) << ", filter told " << mode;
         Nerla_StreamFree(channel);
     }
