@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,8 @@ extern char** environ;
 namespace {
 
 struct Run {
-    double firstFrame = 0;  // seconds
+    double firstFrame = 0;       // seconds
+    double cpuAtFirstFrame = 0;  // seconds of processor time, all threads
     long residentKiB = 0;
     long anonymousKiB = 0;  // heaps, frames, GL buffers
     long fileKiB = 0;       // mapped libraries and files
@@ -65,6 +67,30 @@ std::vector<std::pair<std::string, double>> stepsIn(const std::string& output,
         steps.emplace_back(line.substr(0, space), static_cast<double>(ns - spawnedNs) / 1e9);
     }
     return steps;
+}
+
+// The processor time `pid` has used so far (user and system, all threads).
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // Fields 14 and 15 (utime, stime) follow the command name in brackets.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            user = std::strtoull(field.c_str(), nullptr, 10);
+        } else if (i == 15) {
+            system = std::strtoull(field.c_str(), nullptr, 10);
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // A figure of /proc/PID/status in KiB ("VmRSS", "RssAnon", "RssFile", "RssShmem").
@@ -153,7 +179,8 @@ std::optional<Run> timeRun(const std::vector<std::string>& argv, const std::stri
         }
         output.append(buffer, static_cast<size_t>(got));
         if (output.find(marker) != std::string::npos) {
-            run = Run{bench::secondsSince(start), 0, 0, 0, stepsIn(output, spawnedNs)};
+            run = Run{bench::secondsSince(start), cpuSeconds(pid), 0, 0, 0,
+                      stepsIn(output, spawnedNs)};
         }
     }
     if (run) {
@@ -209,6 +236,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> corvaneTimes, mpvTimes;
+    std::vector<double> corvaneCpu, mpvCpu;
     std::vector<double> corvaneMemory, mpvMemory;
     std::vector<double> corvaneAnonymous, mpvAnonymous, corvaneFiles, mpvFiles;
     std::vector<std::string> stepNames;
@@ -218,6 +246,7 @@ int main(int argc, char** argv) {
                 {CORVANE_PROGRAM, "-sbs", clip}, "corvane: first frame presented",
                 {"CORVANE_REPORT_FIRST_FRAME=1", std::string("XDG_CONFIG_HOME=") + config})) {
             corvaneTimes.push_back(run->firstFrame);
+            corvaneCpu.push_back(run->cpuAtFirstFrame);
             corvaneMemory.push_back(static_cast<double>(run->residentKiB));
             corvaneAnonymous.push_back(static_cast<double>(run->anonymousKiB));
             corvaneFiles.push_back(static_cast<double>(run->fileKiB));
@@ -237,6 +266,7 @@ int main(int argc, char** argv) {
                                     "--msg-level=all=warn,cplayer=v", clip},
                                    "first video frame after restart shown", {})) {
                 mpvTimes.push_back(run->firstFrame);
+                mpvCpu.push_back(run->cpuAtFirstFrame);
                 mpvMemory.push_back(static_cast<double>(run->residentKiB));
                 mpvAnonymous.push_back(static_cast<double>(run->anonymousKiB));
                 mpvFiles.push_back(static_cast<double>(run->fileKiB));
@@ -258,6 +288,12 @@ int main(int argc, char** argv) {
     if (!mpvTimes.empty()) {
         const double mpv = median(mpvTimes);
         std::printf(", mpv %.0f ms, corvane/mpv %.2f", mpv * 1000, corvane / mpv);
+    }
+    std::printf("\nprocessor time used by then (all threads): corvane %.0f ms",
+                median(corvaneCpu) * 1000);
+    if (!mpvCpu.empty()) {
+        std::printf(", mpv %.0f ms, corvane/mpv %.2f", median(mpvCpu) * 1000,
+                    median(corvaneCpu) / median(mpvCpu));
     }
     std::printf("\ncorvane's steps, ms from the start (medians; each step ends there):\n");
     double previous = 0;

@@ -5,11 +5,12 @@
 namespace {
 
 // The plug-ins nearly every open loads: the engine's graph, the common
-// containers and decoders, the sound server's sink. Missing ones are skipped.
+// containers and decoders, the sound server's sink, the subtitles' text
+// overlay. Missing ones are skipped.
 constexpr const char* kPlugins[] = {
-    "coreelements", "typefindfunctions", "playback",          "isomp4",
-    "matroska",     "videoparsersbad",   "audioparsers",      "libav",
-    "audioconvert", "audioresample",     "videoconvertscale", "pulseaudio"};
+    "coreelements",      "typefindfunctions", "playback", "isomp4",       "matroska",
+    "videoparsersbad",   "audioparsers",      "libav",    "audioconvert", "audioresample",
+    "videoconvertscale", "pulseaudio",        "pango"};
 
 }  // namespace
 

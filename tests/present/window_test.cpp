@@ -1,8 +1,9 @@
 // The presenter in a real X window under Xvfb: the picture read back from
 // the device window for a few modes, following the host's size, repaint
 // while paused (asked for, and on the window's own events), nothing visible
-// before a target, the eye factor changed while playing, and the host window
-// destroyed under a playing channel.
+// before a target, nothing drawn before the host is shown, the eye factor
+// changed while playing, and the host window destroyed under a playing
+// channel.
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,7 +20,8 @@ using present::Pixel;
 
 class HostWindow {
   public:
-    HostWindow(int width, int height) : display_(XOpenDisplay(nullptr)) {
+    enum class Shown { Now, Later };
+    HostWindow(int width, int height, Shown shown = Shown::Now) : display_(XOpenDisplay(nullptr)) {
         if (!display_) {
             return;
         }
@@ -27,6 +29,13 @@ class HostWindow {
         window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height,
                                       0, 0, WhitePixel(display_, screen));
         XSelectInput(display_, window_, StructureNotifyMask);
+        if (shown == Shown::Now) {
+            map();
+        } else {
+            XSync(display_, False);  // the window exists for the engine's connection
+        }
+    }
+    void map() {
         XMapWindow(display_, window_);
         for (XEvent event;;) {
             XWindowEvent(display_, window_, StructureNotifyMask, &event);
@@ -296,6 +305,34 @@ TEST_F(WindowTest, FollowsTheHostSizeAndRepaintsWhilePaused) {
 // Paused, and no call of the engine after the pause: the host grows its
 // window and a window over it goes away. The presenter answers both on its
 // own: the picture fills the new size and the uncovered part is drawn again.
+// A host window made but not shown yet (a player still building its window)
+// is not drawn into while frames come; when it is shown, the held frame is.
+TEST_F(WindowTest, NothingDrawnUntilTheHostIsShown) {
+    HostWindow host(320, 240, HostWindow::Shown::Later);
+    ASSERT_NE(host.display(), nullptr);
+    nerla::IVMR9Renderer3D* renderer = open();
+    ASSERT_NE(renderer, nullptr);
+    CAllocator* presenter = renderer->presenter();
+    ASSERT_EQ(renderer->BindWindow(host.id(), nullptr), 0);
+    const uint64_t drawnBefore = presenter->picturesDrawn();
+    ASSERT_TRUE(playFrames(*presenter, 3));  // ends paused, in mode 0: red | blue
+    EXPECT_EQ(presenter->picturesDrawn(), drawnBefore);
+
+    host.map();
+    const Window device = presenter->deviceWindow();
+    std::optional<Pixel> seen;
+    EXPECT_TRUE(playback::pumpUntil(
+        [&] {
+            seen = host.pixel(device, 40, 100);
+            return seen && red(*seen);
+        },
+        std::chrono::seconds(10)))
+        << (seen ? std::to_string(seen->r) + "," + std::to_string(seen->g) + "," +
+                       std::to_string(seen->b)
+                 : std::string("none"));
+    EXPECT_GT(presenter->picturesDrawn(), drawnBefore);
+}
+
 TEST_F(WindowTest, ResizeAndExposeRepaintedWhilePausedWithoutACall) {
     HostWindow host(320, 240);
     ASSERT_NE(host.display(), nullptr);

@@ -311,7 +311,7 @@ bool CAllocator::presentFrame(GstBuffer* buffer, bool show) {
     }
     lastBuffer_.reset(gst_buffer_ref(buffer));
     // Offscreen, nobody sees a held frame until a repaint or a grab draws it.
-    if (show || device_.surface) {
+    if ((show || device_.surface) && windowShown()) {
         draw(nullptr);
         present();
     }
@@ -434,12 +434,19 @@ int32_t CAllocator::repaint() {
     if (!hasFrame_ || !device_.gl) {
         return kNoFrame;
     }
+    if (!windowShown()) {
+        return kOk;  // drawn when it is exposed
+    }
     if (!bind()) {
         return kFailed;
     }
     draw(nullptr);
     present();
     return lost_ ? kFailed : kOk;
+}
+
+bool CAllocator::windowShown() const {
+    return !device_.surface || device_.window->shown();
 }
 
 int32_t CAllocator::RepaintVideo() {

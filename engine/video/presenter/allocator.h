@@ -166,6 +166,9 @@ class CAllocator {
     int targetWidth() const;
     int targetHeight() const;
     int32_t repaint();
+    // Drawing into the target would be seen: offscreen, or the target window
+    // is on screen (a window not shown yet is drawn when it is exposed).
+    bool windowShown() const;
     // Sets the scene up on the device with the kept view.
     void setUpScene(FrameFormat format);
     // Hands the scene the kept view until the one it was last given, `shown`,

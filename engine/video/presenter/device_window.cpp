@@ -108,9 +108,11 @@ bool DeviceWindow::setTarget(Window target) {
     height_ = static_cast<int>(std::max(1u, height));
     XMoveResizeWindow(display, window_, 0, 0, width_, height_);
     XMapWindow(display, window_);
-    XSync(display, False);
+    XWindowAttributes state{};
+    shown_ = XGetWindowAttributes(display, window_, &state) && state.map_state == IsViewable;
     checkErrors();
-    GST_DEBUG("device window 0x%lx in 0x%lx at %dx%d", window_, target_, width_, height_);
+    GST_DEBUG("device window 0x%lx in 0x%lx at %dx%d%s", window_, target_, width_, height_,
+              shown_ ? "" : ", not shown yet");
     return !destroyed_;
 }
 
@@ -145,6 +147,7 @@ DeviceWindow::Changes DeviceWindow::handle(const XEvent& event) {
     if (event.xany.window == window_) {
         if (event.type == Expose && event.xexpose.count == 0) {
             changes.exposed = true;
+            shown_ = true;
         } else if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
             destroyed_ = true;
         }

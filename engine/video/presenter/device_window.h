@@ -34,6 +34,10 @@ class DeviceWindow {
     int height() const { return height_; }
     // Gone under us: destroyed with its target, or refused by the server.
     bool destroyed() const { return destroyed_; }
+    // On screen since its target was set: viewable then, or exposed since.
+    // A target not shown yet (a window still being made) is not drawn into;
+    // its first expose repaints.
+    bool shown() const { return shown_; }
 
     // The screen position of the window's top-left pixel, when the server
     // tells it (the window must be shown somewhere on the screen).
@@ -67,6 +71,7 @@ class DeviceWindow {
     int width_ = kWidth;
     int height_ = kHeight;
     bool destroyed_ = false;
+    bool shown_ = false;
 };
 
 }  // namespace nerla
