@@ -87,22 +87,22 @@ bool TFirstFrameReport::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && !exposed_) {
         exposed_ = true;
         corvane::markStartupStep("exposed");
-        framesBefore_ = framesPresented();
         watched->removeEventFilter(this);
+        Poll();
     }
     return false;
 }
 
-unsigned long long TFirstFrameReport::framesPresented() const {
-    guint64 frames = 0;
+unsigned long long TFirstFrameReport::picturesShown() const {
+    guint64 pictures = 0;
     if (sink_) {
-        g_object_get(sink_->element.get(), "frames-presented", &frames, nullptr);
+        g_object_get(sink_->element.get(), "pictures-shown", &pictures, nullptr);
     }
-    return frames;
+    return pictures;
 }
 
 void TFirstFrameReport::Poll() {
-    if (!exposed_ || framesPresented() <= framesBefore_) {
+    if (!exposed_ || picturesShown() == 0) {
         return;
     }
     const auto now = std::chrono::system_clock::now().time_since_epoch();

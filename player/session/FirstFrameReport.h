@@ -1,8 +1,8 @@
 // For the start-up benchmark: with CORVANE_REPORT_FIRST_FRAME set, prints
 // "corvane: first frame presented" with the wall-clock time in nanoseconds
-// once the engine's stereoscopic sink has presented a frame while the main
-// window was on screen (frames presented into the window before it was
-// shown do not count: nobody saw them).
+// once the main window is on screen and the engine's stereoscopic sink has
+// put a picture of the film into it (the engine draws nothing into a window
+// that is not shown yet).
 #pragma once
 
 #include <QObject>
@@ -32,11 +32,10 @@ class TFirstFrameReport : public QObject {
     void Forget();
 
     QTimer timer_;
-    unsigned long long framesPresented() const;
+    unsigned long long picturesShown() const;
 
     struct Sink;  // the engine's presenter sink, owned
     std::unique_ptr<Sink> sink_;
     bool reported_ = false;
     bool exposed_ = false;
-    unsigned long long framesBefore_ = 0;  // presented before the exposure
 };

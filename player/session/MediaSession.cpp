@@ -183,9 +183,7 @@ void TMediaSession::SendSubtitleDisparity(int pixels) {
 }
 
 void TMediaSession::Repaint() {
-    if (channel_ != 0) {
-        Nerla_ChannelRepaint(channel_, 0, view_.VideoHostWindow(), 0);
-    }
+    RepaintUnlessPlaying(view_.VideoHostWindow());
 }
 
 bool TMediaSession::HasVideo() const {

@@ -317,6 +317,7 @@ TEST_F(WindowTest, NothingDrawnUntilTheHostIsShown) {
     const uint64_t drawnBefore = presenter->picturesDrawn();
     ASSERT_TRUE(playFrames(*presenter, 3));  // ends paused, in mode 0: red | blue
     EXPECT_EQ(presenter->picturesDrawn(), drawnBefore);
+    EXPECT_EQ(presenter->picturesShown(), 0u);
 
     host.map();
     const Window device = presenter->deviceWindow();
@@ -331,6 +332,7 @@ TEST_F(WindowTest, NothingDrawnUntilTheHostIsShown) {
                        std::to_string(seen->b)
                  : std::string("none"));
     EXPECT_GT(presenter->picturesDrawn(), drawnBefore);
+    EXPECT_GT(presenter->picturesShown(), 0u);
 }
 
 TEST_F(WindowTest, ResizeAndExposeRepaintedWhilePausedWithoutACall) {

@@ -419,7 +419,9 @@ void CAllocator::present() {
         return;
     }
     const EGLint error = device_.surface->swap();
-    if (error != EGL_SUCCESS) {
+    if (error == EGL_SUCCESS) {
+        shown_.fetch_add(1);
+    } else {
         GST_WARNING("present failed: 0x%x", error);
         if (deviceGone(error)) {
             lost_ = true;

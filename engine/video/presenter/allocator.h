@@ -131,6 +131,8 @@ class CAllocator {
     uint64_t framesPresented() const { return frames_.load(); }
     // Pictures drawn: presented frames, repaints and grabs.
     uint64_t picturesDrawn() const { return draws_.load(); }
+    // Pictures put into a window on screen: frames and repaints.
+    uint64_t picturesShown() const { return shown_.load(); }
     uint64_t deviceResets() const { return resets_.load(); }
 
   private:
@@ -217,6 +219,7 @@ class CAllocator {
     std::atomic<int> videoHeight_{0};
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> draws_{0};
+    std::atomic<uint64_t> shown_{0};
     std::atomic<uint64_t> resets_{0};
     // Whether the first device was made, answered once it was tried.
     std::promise<bool> deviceMade_;

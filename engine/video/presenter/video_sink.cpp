@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { PROP_0, PROP_VIEW_VALUE, PROP_FRAMES };
+enum { PROP_0, PROP_VIEW_VALUE, PROP_FRAMES, PROP_SHOWN };
 
 // clang-format off
 constexpr char kViewValueBlurb[] =
@@ -81,6 +81,9 @@ static void nerla_video_sink_get_property(GObject* object, guint id, GValue* val
             break;
         case PROP_FRAMES:
             g_value_set_uint64(value, presenter ? presenter->framesPresented() : 0);
+            break;
+        case PROP_SHOWN:
+            g_value_set_uint64(value, presenter ? presenter->picturesShown() : 0);
             break;
         default:
             G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -172,6 +175,12 @@ static void nerla_video_sink_class_init(NerlaVideoSinkClass* klass) {
         objectClass, PROP_FRAMES,
         g_param_spec_uint64("frames-presented", "Frames presented",
                             "Frames presented (one held while paused counts before it is drawn)", 0,
+                            G_MAXUINT64, 0,
+                            static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        objectClass, PROP_SHOWN,
+        g_param_spec_uint64("pictures-shown", "Pictures shown",
+                            "Pictures put into a window on screen: frames and repaints", 0,
                             G_MAXUINT64, 0,
                             static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS)));
     // The presented picture drawn again offscreen at the target's size (RGBA).
