@@ -1,9 +1,10 @@
 // Corvane's start-up beside mpv's on the same clip in the same run: the time
-// from starting `corvane -sbs CLIP` to its first presented frame (the player
-// prints a line when its presenter has presented one, CORVANE_REPORT_FIRST_FRAME)
-// and from starting mpv to its "first video frame after restart shown"; then
-// the resident memory of each after two seconds of playing, anonymous and
-// mapped from files apart. Corvane's start-up steps ("corvane: step NAME",
+// from starting `corvane -sbs CLIP` to the first picture of the film on
+// screen (the player prints a line once its main window is exposed and its
+// presenter has put a picture into it, CORVANE_REPORT_FIRST_FRAME) and from
+// starting mpv to its "first video frame after restart shown", with the
+// processor time each has used by then; then the resident memory of each
+// after two seconds of playing, anonymous and mapped from files apart. Corvane's start-up steps ("corvane: step NAME",
 // printed with the same variable set) are shown as times from the start, so
 // the time to the first frame can be broken down. Both are started
 // the same way and timed the same way: from before the spawn to the arrival
