@@ -309,6 +309,36 @@ TEST_F(NVidiaFormats, SampleWithoutDataDrawsNothing) {
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
 }
 
+void NERLA_CALL countEnd(void* user) {
+    ++*static_cast<int*>(user);
+}
+
+// The renderer's going calls the record's end callback once; without one
+// (or without a record) it goes quietly.
+TEST(NVidiaRenderer, DestroyCallsTheEndCallbackOnce) {
+    int ends = 0;
+    NerlaCustomRendererCallbacks record{};
+    record.end = &countEnd;
+    {
+        nerla::INVidiaVideoRenderer renderer(NERLA_FLAG_SIDE_BY_SIDE | NERLA_FLAG_3DVISION,
+                                             nerla::customRendererData(&record, &ends));
+        NerlaChannelInfo info{};
+        EXPECT_FALSE(renderer.QueryVideoInfo(info)) << "nothing recorded before a format";
+        renderer.Destroy();
+        EXPECT_EQ(ends, 1);
+        renderer.Destroy();
+    }
+    EXPECT_EQ(ends, 1);
+    NerlaCustomRendererCallbacks empty{};
+    nerla::INVidiaVideoRenderer withoutEnd(NERLA_FLAG_SIDE_BY_SIDE | NERLA_FLAG_3DVISION,
+                                           nerla::customRendererData(&empty, &ends));
+    withoutEnd.Destroy();
+    nerla::INVidiaVideoRenderer withoutRecord(NERLA_FLAG_SIDE_BY_SIDE | NERLA_FLAG_3DVISION,
+                                              std::nullopt);
+    withoutRecord.Destroy();
+    EXPECT_EQ(ends, 1);
+}
+
 // Channels opened with a layout and the 3D Vision pattern.
 class NVidiaChannel : public RendererTest {
   protected:
@@ -443,8 +473,10 @@ TEST_F(NVidiaChannel, PausedPictureDrawnAgainAfterExposeAndResize) {
     const uint64_t before = vision->vision().device()->picturesShown();
     XDestroyWindow(display_, cover);
     XSync(display_, False);
+    EXPECT_TRUE(testwait::until(
+        [&] { return vision->vision().device()->picturesShown() > before; }))
+        << "drawn again for the expose";
     EXPECT_TRUE(shown.waitForPair());
-    EXPECT_GT(vision->vision().device()->picturesShown(), before);
 
     XResizeWindow(display_, static_cast<Window>(shown.id()), 800, 300);
     XSync(display_, False);

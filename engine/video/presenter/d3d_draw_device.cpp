@@ -89,10 +89,7 @@ bool D3DDrawDevice::createOutput() {
                 window_ = DeviceWindow::create(*connection_, static_cast<VisualID>(visual));
             }
             if (window_) {
-                // The window must be known to the server before EGL, on the
-                // other connection, asks about it.
-                XSync(connection_->display(), False);
-                output_ = EglSurfaceOutput::create(std::move(gl), window_->id());
+                output_ = EglSurfaceOutput::create(std::move(gl));
             }
             if (!output_) {
                 window_.reset();
@@ -101,7 +98,7 @@ bool D3DDrawDevice::createOutput() {
     }
     if (!output_) {
         // No display: the surface is only kept.
-        output_ = EglSurfaceOutput::create(GlDevicePool::headless(), 0);
+        output_ = EglSurfaceOutput::create(GlDevicePool::headless());
     }
     if (!output_) {
         return false;
@@ -132,7 +129,8 @@ void D3DDrawDevice::renew() {
 }
 
 bool D3DDrawDevice::retarget(NerlaWindow window) {
-    return window_ && window_->setTarget(static_cast<Window>(window));
+    return window_ && output_ && window_->setTarget(static_cast<Window>(window)) &&
+           output_->showIn(window_->id());
 }
 
 bool D3DDrawDevice::Open(NerlaWindow parent, int32_t width, int32_t height, int32_t format) {
@@ -209,8 +207,11 @@ DrawResult D3DDrawDevice::show() {
     const EyePair eyes =
         eyeRects(layout_, surfaceWidth_, surfaceHeight_, (kRecordFlags & kStereoSwapEyes) != 0);
     if (!output_->present(width, height, area, eyes)) {
+        GST_WARNING("3D Vision picture not shown in 0x%lx", static_cast<unsigned long>(target_));
         return DrawResult::Failed;
     }
+    GST_LOG("3D Vision picture shown at %dx%d in 0x%lx", width, height,
+            static_cast<unsigned long>(target_));
     shown_.fetch_add(1);
     return DrawResult::Shown;
 }
@@ -238,6 +239,9 @@ void D3DDrawDevice::serviceWindow() {
         }
         lost_ = true;
         return;
+    }
+    if (exposed || resized) {
+        GST_LOG("3D Vision window %s%s", exposed ? "exposed " : "", resized ? "resized" : "");
     }
     if ((exposed || resized) && hasPicture_) {
         show();

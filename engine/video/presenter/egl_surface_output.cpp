@@ -35,22 +35,22 @@ void main() {
 
 }  // namespace
 
-std::unique_ptr<EglSurfaceOutput> EglSurfaceOutput::create(std::shared_ptr<GlDevice> device,
-                                                           unsigned long window) {
+std::unique_ptr<EglSurfaceOutput> EglSurfaceOutput::create(std::shared_ptr<GlDevice> device) {
     if (!device) {
         return nullptr;
     }
     std::unique_ptr<EglSurfaceOutput> output(new EglSurfaceOutput(std::move(device)));
-    if (window) {
-        output->surface_ = EglWindowSurface::create(output->device_->drawing(), window);
-        if (!output->surface_) {
-            return nullptr;
-        }
-    }
     if (!output->bind()) {
         return nullptr;
     }
     return output;
+}
+
+bool EglSurfaceOutput::showIn(unsigned long window) {
+    if (!surface_) {
+        surface_ = EglWindowSurface::create(device_->drawing(), window);
+    }
+    return surface_ != nullptr && bind();
 }
 
 EglSurfaceOutput::~EglSurfaceOutput() {
@@ -138,9 +138,12 @@ bool EglSurfaceOutput::present(int width, int height, const std::array<int, 4>& 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (area[0] > 0 || area[1] > 0 || area[2] < width || area[3] < height) {
+        // Black bars: a software rasterizer pays for every pixel cleared.
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport(area[0], area[1], area[2], area[3]);
     glUseProgram(program_.get());
     glUniform4f(sourceRect_, 0.0f, 0.0f, 1.0f, 1.0f);

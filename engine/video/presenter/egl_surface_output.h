@@ -14,14 +14,16 @@ namespace nerla {
 
 class EglSurfaceOutput final : public SurfaceOutput {
   public:
-    // Current on this thread from now on; `window` 0: no window (the
-    // context's own surface). Null when the context cannot be bound.
-    static std::unique_ptr<EglSurfaceOutput> create(std::shared_ptr<GlDevice> device,
-                                                    unsigned long window);
+    // Current on this thread from now on, with the context's own surface
+    // until showIn. Null when the context cannot be bound.
+    static std::unique_ptr<EglSurfaceOutput> create(std::shared_ptr<GlDevice> device);
     ~EglSurfaceOutput() override;
 
     bool stereo() const override { return false; }
     bool showsWindow() const override { return surface_ != nullptr; }
+    // The window surface is made here, once the window is shown: made on a
+    // window not yet mapped, Mesa's software rasterizer may show nothing.
+    bool showIn(unsigned long window) override;
     bool upload(const StereoSurface& surface) override;
     bool present(int width, int height, const std::array<int, 4>& area,
                  const EyePair& eyes) override;

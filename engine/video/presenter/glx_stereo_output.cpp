@@ -95,6 +95,10 @@ GlxStereoOutput::~GlxStereoOutput() {
     glXDestroyContext(context_->display, context_->context);
 }
 
+unsigned long GlxStereoOutput::contextWindow() const {
+    return context_->window;
+}
+
 bool GlxStereoOutput::bind() {
     if (glXGetCurrentContext() == context_->context) {
         return true;

@@ -26,6 +26,8 @@ class GlxStereoOutput final : public SurfaceOutput {
 
     bool stereo() const override { return true; }
     bool showsWindow() const override { return true; }
+    // The context draws into its window from the start.
+    bool showIn(unsigned long window) override { return window == contextWindow(); }
     bool upload(const StereoSurface& surface) override;
     bool present(int width, int height, const std::array<int, 4>& area,
                  const EyePair& eyes) override;
@@ -35,6 +37,7 @@ class GlxStereoOutput final : public SurfaceOutput {
     struct Context;
     explicit GlxStereoOutput(std::unique_ptr<Context> context);
     bool bind();
+    unsigned long contextWindow() const;
 
     std::unique_ptr<Context> context_;
     unsigned texture_ = 0;

@@ -21,6 +21,9 @@ class SurfaceOutput {
     virtual bool stereo() const = 0;
     // Whether pictures reach a window (false: the surface is only kept).
     virtual bool showsWindow() const = 0;
+    // Pictures go to the device window `window` from now on, once it is
+    // shown in its target; false when they cannot.
+    virtual bool showIn(unsigned long window) = 0;
     // Copies the surface into the output's texture.
     virtual bool upload(const StereoSurface& surface) = 0;
     // Draws the uploaded surface into the window of `width` x `height`,

@@ -127,13 +127,4 @@ int32_t INVidiaVision::formatCode() const {
     return code_;
 }
 
-void INVidiaVision::nativeVideoSize(int32_t& width, int32_t& height, int32_t& aspectX,
-                                    int32_t& aspectY) const {
-    std::lock_guard guard(lock_);
-    width = width_;
-    height = height_;
-    aspectX = 4;
-    aspectY = 3;
-}
-
 }  // namespace nerla

@@ -50,10 +50,6 @@ class INVidiaVision {
     int32_t height() const;
     double frameRate() const;
     int32_t formatCode() const;
-    // IVMRWindowlessControl9-style: width, height and an aspect of 4:3.
-    void nativeVideoSize(int32_t& width, int32_t& height, int32_t& aspectX, int32_t& aspectY) const;
-    // A renderer (IAMFilterMiscFlags).
-    static constexpr uint32_t kMiscFlags = 1;
 
     // Null when the device's thread could not start.
     D3DDrawDevice* device() const { return device_.get(); }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Corvane end to end with "NVidia 3D Vision" ticked in the video area's
+# context menu before a film opens: the film (MPRIS OpenUri, a 2D film) shows
+# in the player's window through the 3D Vision renderer. The saved view mode
+# is Dubois, which that renderer does not apply: without a stereo visual the
+# window shows the frame as it is, the left eye red on the left and the right
+# eye blue on the right (Dubois would mix each half with itself); inside
+# scripts/test-session.
+#   vision_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW FIXTURES SHOTS_DIR
+set -uo pipefail
+corvane=$1 probe=$2 close_window=$3 fixtures=$4 shots=$5
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+. "$(dirname "$0")/e2e_lib.sh"
+
+mkdir -p "$XDG_CONFIG_HOME/corvane"
+printf '[Settings]\nVolume=100\nVideoModeOutput=11\nFullScreenMode=0\nMultiInstance=1\nVideoDecoder=-1\n' \
+  >"$XDG_CONFIG_HOME/corvane/zuvide.ini"
+"$corvane" &
+pid=$!
+wid=$(wait_window) || { fail "no player window"; exit 1; }
+
+# The context menu: past the 17 view modes and the swap, the 19th item.
+visible() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+before=$(visible)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT / 3)) click 3
+for _ in $(seq 100); do [ "$(visible)" -gt "$before" ] && break; sleep 0.05; done
+xdotool key --repeat 19 --delay 20 Down
+import -window root "$shots/0-menu.png" 2>/dev/null
+xdotool key Return
+
+mpris org.mpris.MediaPlayer2.Player.OpenUri "file://$fixtures/sbs.mp4" >/dev/null
+wait_property Metadata "sbs.mp4" || fail "the film did not open"
+shot_at 1-vision-left 0.25 192 32 32
+shot_at 2-vision-right 0.75 32 32 192
+"$close_window" "$wid"
+wait "$pid"
+pid=
+
+[ "$failures" -eq 0 ] && echo "all passed; screenshots in $shots"
+exit $((failures > 0))
