@@ -4,8 +4,8 @@
 # film) shows in the player's window through the 3D Vision renderer. The saved view mode
 # is Dubois, which that renderer does not apply: without a stereo visual the
 # window shows the frame as it is, the left eye red on the left and the right
-# eye blue on the right (Dubois would mix each half with itself); inside
-# scripts/test-session.
+# eye blue on the right (Dubois would mix each half with itself), in the
+# window and in full screen; inside scripts/test-session.
 #   vision_e2e.sh CORVANE PIXEL_PROBE CLOSE_WINDOW FIXTURES SHOTS_DIR
 set -uo pipefail
 corvane=$1 probe=$2 close_window=$3 fixtures=$4 shots=$5
@@ -51,6 +51,14 @@ mpris org.mpris.MediaPlayer2.Player.OpenUri "file://$fixtures/sbs.mp4" >/dev/nul
 wait_property Metadata "sbs.mp4" || fail "the film did not open"
 shot_at 1-vision-left 0.25 192 32 32
 shot_at 2-vision-right 0.75 32 32 192
+
+# A double-click on the video: the picture follows into full screen.
+xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT / 3)) click --repeat 2 --delay 80 1
+player=$wid
+wid=root
+shot_at 3-full-screen-left 0.25 192 32 32
+shot_at 4-full-screen-right 0.75 32 32 192
+wid=$player
 "$close_window" "$wid"
 wait "$pid"
 pid=
