@@ -473,9 +473,9 @@ TEST_F(NVidiaChannel, PausedPictureDrawnAgainAfterExposeAndResize) {
     const uint64_t before = vision->vision().device()->picturesShown();
     XDestroyWindow(display_, cover);
     XSync(display_, False);
-    EXPECT_TRUE(testwait::until(
-        [&] { return vision->vision().device()->picturesShown() > before; }))
-        << "drawn again for the expose";
+    EXPECT_TRUE(testwait::until([&] {
+        return vision->vision().device()->picturesShown() > before;
+    })) << "drawn again for the expose";
     EXPECT_TRUE(shown.waitForPair());
 
     XResizeWindow(display_, static_cast<Window>(shown.id()), 800, 300);
