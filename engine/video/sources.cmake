@@ -23,7 +23,9 @@ target_sources(nerla_video PRIVATE
   video/layout_detection.cpp
   video/layout_detector.cpp
   video/picture_layout.cpp
-  video/color_space_converter.cpp)
+  video/color_space_converter.cpp
+  video/stereo_eyes.cpp
+  video/stereo_surface.cpp)
 # The row conversion is written for the vectoriser, which -O2 keeps cautious.
 set_source_files_properties(video/color_space_converter.cpp PROPERTIES
   COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")

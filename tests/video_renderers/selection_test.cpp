@@ -24,8 +24,17 @@ TEST(RendererSelection, FlagWordFirstThenConfiguration) {
         {0x80123456u, 4, RendererChoice::Stereoscopic},
         {0x432100u, 6, RendererChoice::Stereoscopic},
         {0x876543u, 1, RendererChoice::Stereoscopic},
-        // 2D pattern with 3D Vision: the stereoscopic object stands in.
-        {0x1E76543u, 2, RendererChoice::Stereoscopic},
+        // A layout with the 3D Vision pattern: the NVIDIA object, whatever
+        // the configuration; the pattern alone, or half of it, counts for
+        // nothing; layout detection does not take it.
+        {0x1E76543u, 2, RendererChoice::NVidia},
+        {0x1723456u, 4, RendererChoice::NVidia},
+        {0x81632100u, 6, RendererChoice::NVidia},
+        {0x1600000u, 4, RendererChoice::Vmr9Windowless},
+        {0x1123456u, 1, RendererChoice::Stereoscopic},
+        {0x1523456u, 1, RendererChoice::Stereoscopic},
+        {0x15600000u, 3, RendererChoice::Stereoscopic},
+        {0x61723456u, 5, RendererChoice::NVidia},
         // An incomplete pattern counts for nothing.
         {0x123450u, 3, RendererChoice::Vmr7Windowless},
         // Layout detection asked for: stereoscopic, whatever the

@@ -3,6 +3,7 @@
 #include "video/renderer/custom_video_renderer.h"
 #include "video/renderer/evr_renderer.h"
 #include "video/renderer/null_video_renderer.h"
+#include "video/renderer/nvidia_video_renderer.h"
 #include "video/renderer/vmr7_renderer.h"
 #include "video/renderer/vmr9_renderer.h"
 #include "video/renderer/vmr9_renderer_3d.h"
@@ -20,6 +21,8 @@ std::unique_ptr<IVideoRenderer2> makeRenderer(RendererChoice choice, uint32_t fl
             return std::make_unique<ICustomVideoRenderer>(*custom);
         case RendererChoice::Stereoscopic:
             return std::make_unique<IVMR9Renderer3D>(flags);
+        case RendererChoice::NVidia:
+            return std::make_unique<INVidiaVideoRenderer>(flags, custom);
         case RendererChoice::Vmr7Windowed:
             return std::make_unique<IVMR7Renderer>(true);
         case RendererChoice::Vmr9Windowed:

@@ -9,9 +9,10 @@ RendererChoice chooseRenderer(uint32_t flags, int32_t configured,
     if (custom) {
         return RendererChoice::Custom;
     }
+    if (wants3DVision(flags)) {
+        return RendererChoice::NVidia;
+    }
     if (sourceLayout(flags) != SourceLayout::None || detectsLayout(flags)) {
-        // With the 3D Vision pattern the NVIDIA renderer object would be
-        // chosen; until it exists the stereoscopic one takes its place.
         return RendererChoice::Stereoscopic;
     }
     if (wantsMixing(flags)) {

@@ -13,6 +13,7 @@ namespace nerla {
 enum class RendererChoice {
     Custom,  // the host's frame callbacks
     Stereoscopic,
+    NVidia,  // NVIDIA 3D Vision
     Vmr7Windowed,
     Vmr9Windowed,
     Vmr7Windowless,
@@ -23,9 +24,9 @@ enum class RendererChoice {
     Mixing,    // a layer of the library-wide multi-layer mixer
 };
 
-// First match wins: custom renderer data, a stereoscopic layout (or layout
-// detection), the mixing pattern, then the configuration value (1..7;
-// anything else counts as 1).
+// First match wins: custom renderer data, a stereoscopic layout (with the
+// 3D Vision pattern: NVIDIA 3D Vision) or layout detection, the mixing pattern, then the
+// configuration value (1..7; anything else counts as 1).
 RendererChoice chooseRenderer(uint32_t flags, int32_t configured,
                               const std::optional<CustomRendererData>& custom);
 

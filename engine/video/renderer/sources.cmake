@@ -8,6 +8,9 @@ target_sources(nerla_video PRIVATE
   video/renderer/infinite_tee.cpp
   video/renderer/null_video_renderer.cpp
   video/renderer/null_video_sink.cpp
+  video/renderer/nvidia_video_renderer.cpp
+  video/renderer/nvidia_vision.cpp
+  video/renderer/nvidia_vision_sink.cpp
   video/renderer/overlay_picture.cpp
   video/renderer/own_video_renderer.cpp
   video/renderer/own_video_sink.cpp
