@@ -7,25 +7,14 @@
 namespace nerla {
 
 bool INullVideoRenderer::AttachToGraph(RendererSite& channel, GstPad* upstream) {
+    // An extra window's sink takes a generated name.
     GstElement* sink = makeNullVideoSink();
-    if (!sink) {
-        return false;
-    }
-    // Names are unique in a pipeline: an extra window's sink takes a generated one.
-    GstPtr<GstElement> named(gst_bin_get_by_name(GST_BIN(channel.GetGraph()), kNullVideoSinkName));
-    if (named) {
-        gst_object_set_name(GST_OBJECT(sink), nullptr);
-    }
-    return branch_.attach(channel.GetGraph(), sink, upstream);
+    return sink && branch_.attachUniquelyNamed(channel.GetGraph(), sink, upstream);
 }
 
 // An unconnected sink leaves the pipeline at once.
 bool INullVideoRenderer::VerifyConnection(RendererSite& /*channel*/) {
-    if (branch_.linked()) {
-        return true;
-    }
-    branch_.detach();
-    return false;
+    return branch_.keepIfLinked();
 }
 
 bool INullVideoRenderer::QueryVideoInfo(NerlaChannelInfo& info) {

@@ -1,11 +1,8 @@
 #include "video/renderer/nvidia_video_renderer.h"
 
-#include <cstdlib>
-
-#include "frame/gst_ptr.h"
 #include "frame/stream_flags.h"
 #include "video/renderer/nvidia_vision_sink.h"
-#include "video/renderer/own_video_sink.h"
+#include "video/renderer/pad_video_info.h"
 
 namespace nerla {
 
@@ -18,15 +15,7 @@ bool INVidiaVideoRenderer::AttachToGraph(RendererSite& channel, GstPad* upstream
         return false;
     }
     GstElement* sink = makeNVidiaVisionSink(vision_);
-    if (!sink) {
-        return false;
-    }
-    // Names are unique in a pipeline.
-    GstPtr<GstElement> named(gst_bin_get_by_name(GST_BIN(channel.GetGraph()), kOwnVideoSinkName));
-    if (named) {
-        gst_object_set_name(GST_OBJECT(sink), nullptr);
-    }
-    return branch_.attach(channel.GetGraph(), sink, upstream);
+    return sink && branch_.attachUniquelyNamed(channel.GetGraph(), sink, upstream);
 }
 
 bool INVidiaVideoRenderer::readyToRender() {
@@ -35,11 +24,7 @@ bool INVidiaVideoRenderer::readyToRender() {
 
 // An unconnected sink leaves the pipeline at once.
 bool INVidiaVideoRenderer::VerifyConnection(RendererSite& /*channel*/) {
-    if (branch_.linked()) {
-        return true;
-    }
-    branch_.detach();
-    return false;
+    return branch_.keepIfLinked();
 }
 
 void INVidiaVideoRenderer::Destroy() {
@@ -48,15 +33,7 @@ void INVidiaVideoRenderer::Destroy() {
 }
 
 bool INVidiaVideoRenderer::QueryVideoInfo(NerlaChannelInfo& info) {
-    const int32_t width = vision_->width();
-    const int32_t height = vision_->height();
-    if (width == 0 || height == 0) {
-        return false;
-    }
-    info.videoWidth = width;
-    info.videoHeight = std::abs(height);
-    info.framesPerSecond = static_cast<float>(vision_->frameRate());
-    return true;
+    return videoInfoFromRecord(vision_->width(), vision_->height(), vision_->frameRate(), info);
 }
 
 int32_t INVidiaVideoRenderer::BindWindow(NerlaWindow window, const NerlaRect* rect) {

@@ -24,4 +24,14 @@ bool videoInfoFromPad(GstPad* pad, NerlaChannelInfo& info) {
     return true;
 }
 
+bool videoInfoFromRecord(int32_t width, int32_t height, double frameRate, NerlaChannelInfo& info) {
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    info.videoWidth = width;
+    info.videoHeight = height < 0 ? -height : height;
+    info.framesPerSecond = static_cast<float>(frameRate);
+    return true;
+}
+
 }  // namespace nerla

@@ -116,6 +116,23 @@ void RendererBranch::detach() {
     pipeline_ = nullptr;
 }
 
+bool RendererBranch::attachUniquelyNamed(GstPipeline* pipeline, GstElement* element,
+                                         GstPad* upstream) {
+    GstPtr<GstElement> named(gst_bin_get_by_name(GST_BIN(pipeline), GST_ELEMENT_NAME(element)));
+    if (named) {
+        gst_object_set_name(GST_OBJECT(element), nullptr);
+    }
+    return attach(pipeline, element, upstream);
+}
+
+bool RendererBranch::keepIfLinked() {
+    if (linked()) {
+        return true;
+    }
+    detach();
+    return false;
+}
+
 bool RendererBranch::linked() const {
     if (upstream_) {
         GstPtr<GstPad> peer(gst_pad_get_peer(upstream_.get()));

@@ -22,12 +22,17 @@ class RendererBranch {
     // with `upstream`, links it there through a queue. False on failure,
     // with nothing left in the pipeline.
     bool attach(GstPipeline* pipeline, GstElement* element, GstPad* upstream);
+    // As attach, the element renamed first when its name is taken in
+    // `pipeline` (names are unique in a pipeline).
+    bool attachUniquelyNamed(GstPipeline* pipeline, GstElement* element, GstPad* upstream);
     void detach();
 
     GstElement* element() const { return element_.get(); }
     // The pad decoded video goes to; null for a branch fed from upstream.
     GstPad* inputPad() const { return upstream_ ? nullptr : sinkPad_.get(); }
     bool linked() const;
+    // Leaves the pipeline unless linked; whether it stays.
+    bool keepIfLinked();
 
     // Unlocks the element that owns `pad` (a claimed renderer input) and
     // lets it follow its pipeline.
