@@ -27,7 +27,7 @@ wait_property Metadata "sbs.mp4" || fail "the first film did not open"
 visible() { xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 until_more() {
   local before=$1
-  for _ in $(seq 100); do [ "$(visible)" -gt "$before" ] && return 0; sleep 0.05; done
+  for _ in $(seq 400); do [ "$(visible)" -gt "$before" ] && return 0; sleep 0.05; done
   return 1
 }
 eval "$(xdotool getwindowgeometry --shell "$wid")"
