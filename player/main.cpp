@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
                      &TForm9::ChannelOpened);
 
     corvane::markStartupStep("other windows");
+    player->StartEngine();
+    preferences->ListAudioRenderers();
     settings.LoadMainSettings(player->core());
     settings.LoadSettings(preferences->state(), &preferences->handlers());
     language.LoadDefault();

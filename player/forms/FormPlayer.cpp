@@ -62,7 +62,7 @@ using namespace corvane;
 
 TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power,
                          ITaskbarList* taskbar)
-    : language_(language), inhibitor_(new TIdleInhibitor(this)) {
+    : language_(language), programFolder_(programFolder), inhibitor_(new TIdleInhibitor(this)) {
     setObjectName(QStringLiteral("FormPlayer"));
     setWindowTitle(QStringLiteral("Tavvo-Video Player"));
     resize(kFirstSize);
@@ -146,12 +146,8 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
         session(), *controlBar_, *panel1_, *column, [this] { LayoutMainWindow(); }, this);
     setMinimumSize(minimumClientSize());
 
-    // Engine start.
     inhibitor_->Inhibit();
-    const auto mainWindow = static_cast<NerlaWindow>(winId());
-    FlushWindowSystem();
-    core_->StartEngine(mainWindow, programFolder);
-    menus_->AddDeviceMenus(videoCaptureDevices());
+    winId();  // the engine's default window, and the first-frame report's
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     // The taskbar helpers, once the window is loaded.
@@ -163,6 +159,13 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
         connect(&session(), &TMediaSession::channelChanged, firstFrame_, &TFirstFrameReport::Watch);
         firstFrame_->WatchWindow(windowHandle());
     }
+}
+
+void TFormPlayer::StartEngine() {
+    const auto mainWindow = static_cast<NerlaWindow>(winId());
+    FlushWindowSystem();
+    core_->StartEngine(mainWindow, programFolder_);
+    menus_->AddDeviceMenus(videoCaptureDevices());
 }
 
 TFormPlayer::~TFormPlayer() {

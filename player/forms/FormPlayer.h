@@ -57,12 +57,15 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     static constexpr int kThumbPlayPause = 1;  // play/pause
     static constexpr int kThumbForward = 2;    // seek bar value + 5 s
 
-    // FormCreate: idle inhibition, the engine started with this window, the
-    // plug-ins. `power` defaults to logind on the system bus, `taskbar` to
-    // the desktop's launcher entry.
+    // FormCreate: the window and idle inhibition. `power` defaults to logind
+    // on the system bus, `taskbar` to the desktop's launcher entry.
     TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr,
                 ITaskbarList* taskbar = nullptr);
     ~TFormPlayer() override;
+    // Starts the engine with this window, loads the plug-ins and lists the
+    // capture devices. Called once the windows are made: the media
+    // framework's own start (on a thread of its own) goes on meanwhile.
+    void StartEngine();
 
     TPlayerCore& core() { return *core_; }
     TMediaSession& session() { return core_->session(); }
@@ -192,6 +195,7 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     void SeekRefused();
 
     TLanguage& language_;
+    QString programFolder_;
     std::unique_ptr<TLogindPower> logind_;
     TPlayerCore* core_ = nullptr;
     TViewModeMenus* viewModes_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Preferences.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -238,6 +241,16 @@ QWidget* TPreferences::UpdatesPage() {
     connect(&updateCheck_, &TUpdateCheck::finished, this,
             [this] { checkButton_->setEnabled(true); });
     return page;
+}
+
+void TPreferences::ListAudioRenderers() {
+    renderers_ =
+        QStringList{QStringLiteral("Default Audio Device")} + corvane::audioRendererNames();
+    const QSignalBlocker quiet(renderer_);
+    const int index = renderer_->currentIndex();
+    renderer_->clear();
+    renderer_->addItems(renderers_);
+    renderer_->setCurrentIndex(std::clamp(index, 0, static_cast<int>(renderers_.size()) - 1));
 }
 
 void TPreferences::CheckForUpdates(bool silent) {

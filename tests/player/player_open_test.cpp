@@ -106,6 +106,7 @@ class Player : public TFormPlayer {
     Player(TLanguage& language, ITaskbarList& taskbar)
         : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
         SetVideoHost(new TFormVideoWindow(Panel1()));
+        StartEngine();
     }
     void ShowCannotPlay(const QString& name, const QString& reason) override {
         ++cannotPlay;
