@@ -141,6 +141,7 @@ class PlayerOpenTest : public QObject {
     void optionsAndAboutWindows();
     void dropsOnTheVideoArea();
     void preferencesWindowEditsTheChoices();
+    void preferencesMadeBeforeTheEngineListItsDevicesOnceItRuns();
     void aboutCheckForUpdatesEndsOnTheUpdatesPage();
     void filmHeardOnTheChosenSink();
     void equaliserFollowsFromFilmToFilm();
@@ -628,6 +629,29 @@ void PlayerOpenTest::dropsOnTheVideoArea() {
     QCOMPARE(asked, 2);
     QCOMPARE(player_->cannotPlay, 1);
     QCOMPARE(player_->session().channel(), 0u);
+}
+
+// The program makes its windows before the engine starts.
+void PlayerOpenTest::preferencesMadeBeforeTheEngineListItsDevicesOnceItRuns() {
+    TSettings settings(config_.filePath(QStringLiteral("early.ini")));
+    player_->Shutdown(settings);
+    player_.reset();  // the engine stops with it
+    TPreferences preferences;
+    QCOMPARE(preferences.audioRenderers(), QStringList{QStringLiteral("Default Audio Device")});
+
+    player_ = std::make_unique<Player>(language_, taskbar_);
+    preferences.ListAudioRenderers();
+    // The test session's sound server has two sinks besides the default.
+    QVERIFY(preferences.audioRenderers().size() >= 3);
+    QComboBox* choice = nullptr;
+    for (QComboBox* c : preferences.findChildren<QComboBox*>()) {
+        if (c->itemText(0) == QStringLiteral("Default Audio Device")) {
+            choice = c;
+        }
+    }
+    QVERIFY(choice);
+    QCOMPARE(choice->count(), preferences.audioRenderers().size());
+    QCOMPARE(choice->itemText(2), preferences.audioRenderers().at(2));
 }
 
 void PlayerOpenTest::preferencesWindowEditsTheChoices() {
