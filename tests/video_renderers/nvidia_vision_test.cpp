@@ -364,22 +364,9 @@ class NVidiaChannel : public RendererTest {
     }
 
     // The pixels of `window` (width x height) until `check` holds on them.
-    bool waitForPixels(Window window, int width, int height,
-                       const std::function<bool(const std::function<Rgb(int, int)>&)>& check) {
-        return testwait::until([&] {
-            XImage* image = XGetImage(display_, window, 0, 0, width, height, AllPlanes, ZPixmap);
-            if (!image) {
-                return false;
-            }
-            const auto pixel = [image](int x, int y) {
-                const unsigned long value = XGetPixel(image, x, y);
-                return Rgb{static_cast<int>((value >> 16) & 0xff),
-                           static_cast<int>((value >> 8) & 0xff), static_cast<int>(value & 0xff)};
-            };
-            const bool held = check(pixel);
-            XDestroyImage(image);
-            return held;
-        });
+    bool waitForPixels(Window window, int width, int height, const renderers::PixelCheck& check) {
+        return renderers::waitForWindowPixels(display_, static_cast<NerlaWindow>(window), width,
+                                              height, check);
     }
     static bool pairIn(const std::function<Rgb(int, int)>& pixel, int width, int height) {
         return share(pixel, 0, 0, width / 2, height, kRed) > 0.6 &&

@@ -66,6 +66,14 @@ struct BitmapFree {
 };
 using BitmapPtr = std::unique_ptr<NerlaBitmap, BitmapFree>;
 
+using PixelCheck = std::function<bool(const std::function<Rgb(int, int)>&)>;
+
+// Reads the top-left `width` x `height` pixels of `window` on `display` (a
+// Display*) and runs `check` on them, until it holds or `timeout` passes.
+bool waitForWindowPixels(void* display, NerlaWindow window, int width, int height,
+                         const PixelCheck& check,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
 // A mapped top-level window on the test display.
 class TestWindow {
   public:
@@ -80,8 +88,10 @@ class TestWindow {
 
     // Reads the window's pixels and runs `check` on them, until it holds or
     // `timeout` passes.
-    bool waitFor(const std::function<bool(const std::function<Rgb(int, int)>&)>& check,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool waitFor(const PixelCheck& check,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return waitForWindowPixels(display_, window_, width_, height_, check, timeout);
+    }
 
     // Covers the window's pixels with `colour`, so that a picture seen
     // afterwards was drawn afterwards; true when the colour shows.

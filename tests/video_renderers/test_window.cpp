@@ -51,21 +51,21 @@ bool TestWindow::paint(Rgb colour) {
                 colour, 0);
 }
 
-bool TestWindow::waitFor(const std::function<bool(const std::function<Rgb(int, int)>&)>& check,
-                         std::chrono::milliseconds timeout) {
-    auto* display = static_cast<Display*>(display_);
-    if (!display) {
+bool waitForWindowPixels(void* display, NerlaWindow window, int width, int height,
+                         const PixelCheck& check, std::chrono::milliseconds timeout) {
+    auto* x = static_cast<Display*>(display);
+    if (!x) {
         return false;
     }
     return playback::pumpUntil(
         [&] {
-            XImage* image = XGetImage(display, static_cast<Window>(window_), 0, 0, width_, height_,
-                                      AllPlanes, ZPixmap);
+            XImage* image =
+                XGetImage(x, static_cast<Window>(window), 0, 0, width, height, AllPlanes, ZPixmap);
             if (!image) {
                 return false;
             }
-            const auto pixel = [image](int x, int y) {
-                const unsigned long value = XGetPixel(image, x, y);
+            const auto pixel = [image](int px, int py) {
+                const unsigned long value = XGetPixel(image, px, py);
                 return Rgb{static_cast<int>((value >> 16) & 0xff),
                            static_cast<int>((value >> 8) & 0xff), static_cast<int>(value & 0xff)};
             };
