@@ -22,6 +22,7 @@
 #include "nerla.h"
 #include "video/renderer/custom_video_renderer.h"
 #include "video/renderer/null_video_renderer.h"
+#include "video/renderer/own_video_renderer.h"
 #include "wait_until.h"
 
 namespace {
@@ -289,6 +290,43 @@ TEST_F(CustomRendererTest, FreedFromAnotherThreadDuringASample) {
 }  // namespace
 
 namespace {
+
+// A frame laid out packed is read where it is; a padded one is packed into
+// the scratch vector, the same bytes packFrame gives.
+TEST(PackedFrameData, OwnBytesWhenPackedACopyWhenPadded) {
+    gst_init(nullptr, nullptr);
+    for (const bool padded : {false, true}) {
+        GstVideoInfo info;
+        gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, 16, 8);
+        if (padded) {
+            info.stride[0] = 32;
+            info.stride[1] = info.stride[2] = 16;
+            info.offset[0] = 0;
+            info.offset[1] = 32 * 8;
+            info.offset[2] = info.offset[1] + 16 * 4;
+            info.size = info.offset[2] + 16 * 4;
+        }
+        nerla::BufferPtr buffer(gst_buffer_new_allocate(nullptr, info.size, nullptr));
+        GstMapInfo map;
+        ASSERT_TRUE(gst_buffer_map(buffer.get(), &map, GST_MAP_WRITE));
+        for (gsize i = 0; i < map.size; ++i) {
+            map.data[i] = static_cast<uint8_t>(i * 7);
+        }
+        gst_buffer_unmap(buffer.get(), &map);
+        GstVideoFrame frame;
+        ASSERT_TRUE(gst_video_frame_map(&frame, &info, buffer.get(), GST_MAP_READ));
+        std::vector<uint8_t> expected;
+        nerla::packFrame(frame, expected);
+        std::vector<uint8_t> scratch;
+        const uint8_t* data = nerla::packedFrameData(frame, scratch);
+        EXPECT_EQ(data == GST_VIDEO_FRAME_PLANE_DATA(&frame, 0), !padded);
+        EXPECT_EQ(scratch.empty(), !padded);
+        ASSERT_EQ(expected.size(), 16u * 8 * 3 / 2);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + expected.size()), expected)
+            << (padded ? "padded" : "packed");
+        gst_video_frame_unmap(&frame);
+    }
+}
 
 TEST(CustomRendererErrors, NoChannelForBadCallsAndNothingCalled) {
     Host host;

@@ -73,8 +73,7 @@ DrawResult INVidiaVision::render(const GstVideoFrame* frame) {
     if (!device_) {
         return DrawResult::NoDevice;
     }
-    packFrame(*frame, packed_);
-    return device_->Draw(packed_.data());
+    return device_->Draw(packedFrameData(*frame, packed_));
 }
 
 int32_t INVidiaVision::bindWindow(NerlaWindow window, const NerlaRect* rect) {

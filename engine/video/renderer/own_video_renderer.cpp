@@ -31,37 +31,73 @@ int32_t customPixelFormatCode(GstVideoFormat format) {
     }
 }
 
-void packFrame(const GstVideoFrame& frame, std::vector<uint8_t>& out) {
-    const GstVideoFormatInfo* format = frame.info.finfo;
-    const guint planes = GST_VIDEO_FRAME_N_PLANES(&frame);
-    size_t total = 0;
+namespace {
+
+// Row sizes and counts of each plane of `frame` once packed.
+struct PackedLayout {
+    guint planes = 0;
     size_t rowBytes[GST_VIDEO_MAX_PLANES] = {};
     int rows[GST_VIDEO_MAX_PLANES] = {};
-    for (guint plane = 0; plane < planes; ++plane) {
+    size_t total = 0;
+};
+
+PackedLayout packedLayout(const GstVideoFrame& frame) {
+    const GstVideoFormatInfo* format = frame.info.finfo;
+    PackedLayout layout;
+    layout.planes = GST_VIDEO_FRAME_N_PLANES(&frame);
+    for (guint plane = 0; plane < layout.planes; ++plane) {
         gint components[GST_VIDEO_MAX_COMPONENTS];
         gst_video_format_info_component(format, plane, components);
         const gint first = components[0];
         const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, first);
         int pixelStride = GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, first);
-        if (GST_VIDEO_FORMAT_INFO_IS_YUV(format) && planes == 1 && pixelStride == 2) {
+        if (GST_VIDEO_FORMAT_INFO_IS_YUV(format) && layout.planes == 1 && pixelStride == 2) {
             // 4:2:2 packed: whole pairs of pixels.
-            rowBytes[plane] = static_cast<size_t>((width + 1) / 2) * 4;
+            layout.rowBytes[plane] = static_cast<size_t>((width + 1) / 2) * 4;
         } else {
-            rowBytes[plane] = static_cast<size_t>(width) * static_cast<size_t>(pixelStride);
+            layout.rowBytes[plane] = static_cast<size_t>(width) * static_cast<size_t>(pixelStride);
         }
-        rows[plane] = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, first);
-        total += rowBytes[plane] * static_cast<size_t>(rows[plane]);
+        layout.rows[plane] = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, first);
+        layout.total += layout.rowBytes[plane] * static_cast<size_t>(layout.rows[plane]);
     }
-    out.resize(total);
+    return layout;
+}
+
+void packInto(const GstVideoFrame& frame, const PackedLayout& layout, std::vector<uint8_t>& out) {
+    out.resize(layout.total);
     uint8_t* to = out.data();
-    for (guint plane = 0; plane < planes; ++plane) {
+    for (guint plane = 0; plane < layout.planes; ++plane) {
         const auto* from = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane));
         const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-        for (int row = 0; row < rows[plane]; ++row) {
-            std::memcpy(to, from + static_cast<ptrdiff_t>(row) * stride, rowBytes[plane]);
-            to += rowBytes[plane];
+        for (int row = 0; row < layout.rows[plane]; ++row) {
+            std::memcpy(to, from + static_cast<ptrdiff_t>(row) * stride, layout.rowBytes[plane]);
+            to += layout.rowBytes[plane];
         }
     }
+}
+
+}  // namespace
+
+void packFrame(const GstVideoFrame& frame, std::vector<uint8_t>& out) {
+    packInto(frame, packedLayout(frame), out);
+}
+
+const uint8_t* packedFrameData(const GstVideoFrame& frame, std::vector<uint8_t>& scratch) {
+    const PackedLayout layout = packedLayout(frame);
+    const auto* start = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const uint8_t* next = start;
+    bool packed = true;
+    for (guint plane = 0; plane < layout.planes && packed; ++plane) {
+        packed = GST_VIDEO_FRAME_PLANE_DATA(&frame, plane) == next &&
+                 (layout.rows[plane] <= 1 || static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(
+                                                 &frame, plane)) == layout.rowBytes[plane]);
+        next += layout.rowBytes[plane] * static_cast<size_t>(layout.rows[plane]);
+    }
+    if (packed) {
+        return start;
+    }
+    packInto(frame, layout, scratch);
+    return scratch.data();
 }
 
 bool COwnVideoRenderer::setFormat(const GstVideoInfo& info) {

@@ -20,6 +20,9 @@ int32_t customPixelFormatCode(GstVideoFormat format);
 // The bytes of `frame` with every row packed: no padding between rows or
 // planes, planes in their own order.
 void packFrame(const GstVideoFrame& frame, std::vector<uint8_t>& out);
+// The same bytes for reading: the frame's own when it is laid out packed
+// already (the usual decoder output), else packed into `scratch`.
+const uint8_t* packedFrameData(const GstVideoFrame& frame, std::vector<uint8_t>& scratch);
 
 class COwnVideoRenderer {
   public:
