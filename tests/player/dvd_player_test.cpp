@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "TaskbarRecorder.h"
+#include "TestPlayerWindow.h"
 #include "forms/Form6.h"
 #include "forms/FormPlayer.h"
 #include "forms/FormVideoWindow.h"
@@ -32,20 +33,7 @@ namespace {
 
 const QString kDisc = QStringLiteral(NERLA_FIXTURES "/dvd");
 
-class Player : public TFormPlayer {
-  public:
-    Player(TLanguage& language, ITaskbarList& taskbar)
-        : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
-        SetVideoHost(new TFormVideoWindow(Panel1()));
-        StartEngine();
-    }
-    void ShowCannotPlay(const QString& name, const QString&) override {
-        ++cannotPlay;
-        lastCannotPlay = name;
-    }
-    int cannotPlay = 0;
-    QString lastCannotPlay;
-};
+using Player = TestPlayerWindow;
 
 // The item captioned `text` in `menu` or its submenus.
 QAction* menuItem(QWidget* menu, const QString& text) {
@@ -199,7 +187,7 @@ void DvdPlayerTest::notADiscIsTriedAsAFile() {
     openDvd(player_->menuBar(), QStringLiteral(NERLA_FIXTURES "/missing"));
     QCOMPARE(player_->session().channel(), 0u);
     QCOMPARE(player_->cannotPlay, 1);
-    QCOMPARE(player_->lastCannotPlay, QStringLiteral(NERLA_FIXTURES "/missing"));
+    QCOMPARE(player_->lastName, QStringLiteral(NERLA_FIXTURES "/missing"));
 }
 
 void DvdPlayerTest::menuItemsActOnTheDisc() {

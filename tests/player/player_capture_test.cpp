@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "TaskbarRecorder.h"
+#include "TestPlayerWindow.h"
 #include "forms/FormPlayer.h"
 #include "forms/FormVideoWindow.h"
 #include "nerla.h"
@@ -23,21 +24,7 @@
 
 namespace {
 
-// The main window with its cannot-play message counted instead of shown.
-class Player : public TFormPlayer {
-  public:
-    Player(TLanguage& language, ITaskbarList& taskbar)
-        : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
-        SetVideoHost(new TFormVideoWindow(Panel1()));
-        StartEngine();
-    }
-    void ShowCannotPlay(const QString& name, const QString& reason) override {
-        ++cannotPlay;
-        lastCannotPlay = name + QLatin1Char('|') + reason;
-    }
-    int cannotPlay = 0;
-    QString lastCannotPlay;
-};
+using Player = TestPlayerWindow;
 
 // The "Open Video Device" submenu among `menu`'s items.
 QMenu* devicesIn(QMenu* menu) {

@@ -31,6 +31,7 @@
 #include <gst/gst.h>
 #include "HttpTestServer.h"
 #include "TaskbarRecorder.h"
+#include "TestPlayerWindow.h"
 
 #include "forms/ControlBar.h"
 #include "forms/Form11.h"
@@ -100,21 +101,7 @@ QAction* menuItem(QWidget* window, const QString& text) {
     return nullptr;
 }
 
-// The main window with its message boxes counted instead of shown.
-class Player : public TFormPlayer {
-  public:
-    Player(TLanguage& language, ITaskbarList& taskbar)
-        : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
-        SetVideoHost(new TFormVideoWindow(Panel1()));
-        StartEngine();
-    }
-    void ShowCannotPlay(const QString& name, const QString& reason) override {
-        ++cannotPlay;
-        lastCannotPlay = name + QLatin1Char('|') + reason;
-    }
-    int cannotPlay = 0;
-    QString lastCannotPlay;
-};
+using Player = TestPlayerWindow;
 
 }  // namespace
 

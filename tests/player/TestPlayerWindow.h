@@ -1,0 +1,25 @@
+// The main window as the player tests use it: a video host of its own, the
+// engine started, the cannot-play message counted instead of shown.
+#pragma once
+
+#include <QString>
+
+#include "forms/FormPlayer.h"
+#include "forms/FormVideoWindow.h"
+
+class TestPlayerWindow : public TFormPlayer {
+  public:
+    TestPlayerWindow(TLanguage& language, ITaskbarList& taskbar)
+        : TFormPlayer(language, QStringLiteral(CORVANE_BIN), nullptr, &taskbar) {
+        SetVideoHost(new TFormVideoWindow(Panel1()));
+        StartEngine();
+    }
+    void ShowCannotPlay(const QString& name, const QString& reason) override {
+        ++cannotPlay;
+        lastName = name;
+        lastCannotPlay = name + QLatin1Char('|') + reason;
+    }
+    int cannotPlay = 0;
+    QString lastName;
+    QString lastCannotPlay;  // "name|reason"
+};
