@@ -6,6 +6,7 @@
 
 #include "frame/gst_ptr.h"
 #include "frame/log.h"
+#include "graph/collection_first.h"
 
 #define GST_CAT_DEFAULT nerla_graph_debug
 
@@ -258,6 +259,20 @@ void onDecoderElement(GstBin* /*decoder*/, GstElement* element, gpointer feed) {
     }
 }
 
+void onExposedStream(GstElement* /*parser*/, GstPad* pad, gpointer /*unused*/) {
+    if (GST_PAD_IS_SRC(pad)) {
+        holdDataUntilCollection(pad);
+    }
+}
+
+// The parsebin a demuxing source splits its medium with.
+void onSourceElement(GstBin* /*source*/, GstElement* element, gpointer /*unused*/) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "parsebin") == 0) {
+        g_signal_connect(element, "pad-added", G_CALLBACK(&onExposedStream), nullptr);
+    }
+}
+
 }  // namespace
 
 void feedDecoder(GstElement* source, GstElement* decoder) {
@@ -266,7 +281,9 @@ void feedDecoder(GstElement* source, GstElement* decoder) {
     const auto feed = std::make_shared<Feed>(decoder, demuxed != FALSE);
     g_signal_connect_data(source, "pad-added", G_CALLBACK(&onSourcePad), new FeedRef(feed),
                           &releaseFeed, static_cast<GConnectFlags>(0));
-    if (!demuxed) {
+    if (demuxed) {
+        g_signal_connect(source, "element-added", G_CALLBACK(&onSourceElement), nullptr);
+    } else {
         g_signal_connect_data(decoder, "element-added", G_CALLBACK(&onDecoderElement),
                               new FeedRef(feed), &releaseFeed, static_cast<GConnectFlags>(0));
     }

@@ -11,7 +11,8 @@
 // The feed sees every stream's end and, when none of them carried a buffer,
 // posts a stream error from the decoder at once. A stream that has ended
 // takes no new start before a flush (see holdEnd in the source), and the
-// streams of a demuxing source end together (see endTogether).
+// streams of a demuxing source end together (see endTogether); their data
+// waits for their stream collection (collection_first.h).
 #pragma once
 
 #include <gst/gst.h>

@@ -8,6 +8,7 @@ target_sources(nerla_objects PRIVATE
   graph/channel_attributes.cpp
   graph/channel_list.cpp
   graph/channel_tasks.cpp
+  graph/collection_first.cpp
   graph/direct_show.cpp
   graph/direct_show_capture.cpp
   graph/dropped_error_watch.cpp

@@ -49,6 +49,20 @@ bool hasElement(NerlaHandle channel, const char* name) {
     return element != nullptr;
 }
 
+std::string lastDetail() {
+    const int32_t length = Nerla_ErrorGetDetail(nullptr, 0);
+    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    EXPECT_EQ(Nerla_ErrorGetDetail(text.data(), static_cast<int32_t>(text.size())), length);
+    text.resize(static_cast<size_t>(std::max(length, 0)));
+    return text;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 TEST_F(Open, EveryFixtureOpensWithItsStreams) {
     struct Case {
         const char* file;
@@ -65,7 +79,7 @@ TEST_F(Open, EveryFixtureOpensWithItsStreams) {
         SCOPED_TRACE(c.file);
         const NerlaHandle channel =
             Nerla_StreamCreateFile(fixture(c.file).c_str(), 0, 0, NERLA_FLAG_SIDE_BY_SIDE);
-        ASSERT_NE(channel, 0u) << "error " << Nerla_ErrorGetCode();
+        ASSERT_NE(channel, 0u) << "error " << Nerla_ErrorGetCode() << ": " << lastDetail();
         EXPECT_EQ(Nerla_ErrorGetCode(), NERLA_OK);
         auto* pipeline = static_cast<GstElement*>(Nerla_GetGraph(channel));
         ASSERT_TRUE(GST_IS_PIPELINE(pipeline));
@@ -171,20 +185,6 @@ TEST_F(Open, BadInputGivesItsCodeAndNoChannel) {
     const NerlaHandle good = Nerla_StreamCreateFile(fixture("audio.wav").c_str(), 0, 0, 0);
     ASSERT_NE(good, 0u);
     EXPECT_EQ(Nerla_StreamFree(good), 1);
-}
-
-std::string lastDetail() {
-    const int32_t length = Nerla_ErrorGetDetail(nullptr, 0);
-    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
-    EXPECT_EQ(Nerla_ErrorGetDetail(text.data(), static_cast<int32_t>(text.size())), length);
-    text.resize(static_cast<size_t>(std::max(length, 0)));
-    return text;
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 TEST_F(Open, EveryCodeHasItsText) {
@@ -387,15 +387,19 @@ class LoopbackHttp {
   public:
     explicit LoopbackHttp(const std::string& path) {
         EXPECT_TRUE(g_file_get_contents(path.c_str(), &contents_, &length_, nullptr));
-        service_ = g_socket_service_new();
-        port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
+        // A plain listener: a socket service would also accept on the main
+        // context the tests iterate, and spin there once closed.
+        listener_ = g_socket_listener_new();
+        port_ = g_socket_listener_add_any_inet_port(listener_, nullptr, nullptr);
         EXPECT_NE(port_, 0);
         server_ = std::thread([this] { serve(); });
     }
     ~LoopbackHttp() {
-        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        g_cancellable_cancel(stop_);
         server_.join();
-        g_object_unref(service_);
+        g_socket_listener_close(listener_);
+        g_object_unref(listener_);
+        g_object_unref(stop_);
         g_free(contents_);
     }
     LoopbackHttp(const LoopbackHttp&) = delete;
@@ -409,7 +413,7 @@ class LoopbackHttp {
     void serve() {
         for (int i = 0; i < 4; ++i) {
             GSocketConnection* connection =
-                g_socket_listener_accept(G_SOCKET_LISTENER(service_), nullptr, nullptr, nullptr);
+                g_socket_listener_accept(listener_, nullptr, stop_, nullptr);
             if (!connection) {
                 return;
             }
@@ -434,7 +438,8 @@ class LoopbackHttp {
 
     gchar* contents_ = nullptr;
     gsize length_ = 0;
-    GSocketService* service_ = nullptr;
+    GSocketListener* listener_ = nullptr;
+    GCancellable* stop_ = g_cancellable_new();
     guint16 port_ = 0;
     std::thread server_;
 };
