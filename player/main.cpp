@@ -14,6 +14,7 @@
 #include "forms/FormVideoWindow.h"
 #include "forms/Preferences.h"
 #include "forms/VideoWindow.h"
+#include "platform/GlDriverLoad.h"
 #include "platform/SingleInstance.h"
 #include "platform/XcbPlatform.h"
 #include "session/CommandLine.h"
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
     if (answeredAtOnce(argc, argv)) {
         return 0;
     }
-    // The media framework starts while the toolkit and the windows do.
-    const TEngineWarmUp warmUp;
+    // The media framework and the GL driver load while the toolkit and the
+    // windows start.
+    const TEngineWarmUp warmUp(&corvane::LoadGlDriver);
     corvane::RequestXcbPlatform();
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("corvane"));
@@ -122,8 +124,15 @@ int main(int argc, char** argv) {
                      &TForm9::ChannelOpened);
 
     corvane::markStartupStep("other windows");
+    // Styled now, while the plug-ins load, rather than on the first show.
+    player->ensurePolished();
+    corvane::markStartupStep("polished");
+    QObject::connect(
+        &player->core(), &TPlayerCore::devicesListed, preferences.get(),
+        [shown = preferences.get()](const QStringList&, const QStringList& audioRenderers) {
+            shown->SetAudioRenderers(audioRenderers);
+        });
     player->StartEngine();
-    preferences->ListAudioRenderers();
     settings.LoadMainSettings(player->core());
     settings.LoadSettings(preferences->state(), &preferences->handlers());
     language.LoadDefault();

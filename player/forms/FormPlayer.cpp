@@ -41,7 +41,6 @@
 #include "platform/TaskbarTabMgr.h"
 #include "platform/WindowSystemFlush.h"
 #include "session/AudioFormatWatch.h"
-#include "session/CaptureDevices.h"
 #include "session/DroppedFiles.h"
 #include "session/DvdMenu.h"
 #include "session/FirstFrameReport.h"
@@ -113,6 +112,8 @@ TFormPlayer::TFormPlayer(TLanguage& language, const QString& programFolder, IPow
     panel1_->installEventFilter(this);
     column->addWidget(panel1_, 1);
     menus_ = new TPlayerMenus(*this, *core_, *viewModes_);
+    connect(core_, &TPlayerCore::devicesListed, menus_,
+            [this](const QStringList& captureDevices) { menus_->AddDeviceMenus(captureDevices); });
     // Every open lists the new channel's streams, and an open File Info
     // window shows the new medium.
     connect(&session(), &TMediaSession::followedUp, menus_->StreamMenus(),
@@ -165,7 +166,6 @@ void TFormPlayer::StartEngine() {
     const auto mainWindow = static_cast<NerlaWindow>(winId());
     FlushWindowSystem();
     core_->StartEngine(mainWindow, programFolder_);
-    menus_->AddDeviceMenus(videoCaptureDevices());
 }
 
 TFormPlayer::~TFormPlayer() {

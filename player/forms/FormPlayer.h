@@ -62,9 +62,10 @@ class TFormPlayer : public QMainWindow, public IPlayerView, public ITransportVie
     TFormPlayer(TLanguage& language, const QString& programFolder, IPowerControl* power = nullptr,
                 ITaskbarList* taskbar = nullptr);
     ~TFormPlayer() override;
-    // Starts the engine with this window, loads the plug-ins and lists the
-    // capture devices. Called once the windows are made: the media
-    // framework's own start (on a thread of its own) goes on meanwhile.
+    // Starts the engine with this window and loads the plug-ins; the device
+    // menus follow once the engine has listed its devices. Called once the
+    // windows are made: the media framework's own start (on a thread of its
+    // own) goes on meanwhile.
     void StartEngine();
 
     TPlayerCore& core() { return *core_; }

@@ -243,14 +243,14 @@ QWidget* TPreferences::UpdatesPage() {
     return page;
 }
 
-void TPreferences::ListAudioRenderers() {
-    renderers_ =
-        QStringList{QStringLiteral("Default Audio Device")} + corvane::audioRendererNames();
+void TPreferences::SetAudioRenderers(const QStringList& names) {
+    renderers_ = QStringList{QStringLiteral("Default Audio Device")} + names;
     const QSignalBlocker quiet(renderer_);
-    const int index = renderer_->currentIndex();
     renderer_->clear();
     renderer_->addItems(renderers_);
-    renderer_->setCurrentIndex(std::clamp(index, 0, static_cast<int>(renderers_.size()) - 1));
+    // The settings may have chosen a device before the list came.
+    renderer_->setCurrentIndex(
+        std::clamp(state_.AudioRenderer, 0, static_cast<int>(renderers_.size()) - 1));
 }
 
 void TPreferences::CheckForUpdates(bool silent) {

@@ -29,9 +29,9 @@ class TPreferences : public QDialog {
     IPreferenceHandlers& handlers() { return handlers_; }
     // "Default Audio Device" followed by the engine's renderer names.
     const QStringList& audioRenderers() const { return renderers_; }
-    // Reads the engine's renderer names again (made before the engine
-    // started, the list has the default device alone).
-    void ListAudioRenderers();
+    // The engine's renderer names, after the default device (made before the
+    // engine has listed them, the list has the default device alone).
+    void SetAudioRenderers(const QStringList& names);
 
     // The controls show the state as it stands (at every showing).
     void ShowState();

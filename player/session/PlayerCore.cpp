@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DeviceLists.h"
 #include "EngineMessages.h"
 #include "PluginPaths.h"
 #include "StartupMarks.h"
@@ -74,6 +75,8 @@ void TPlayerCore::StartEngine(NerlaWindow mainWindow, const QString& programFold
     engineStarted_ = true;
     corvane::LoadPlugins(programFolder);
     corvane::markStartupStep("plug-ins");
+    deviceLists_ = std::make_unique<TDeviceLists>();
+    connect(deviceLists_.get(), &TDeviceLists::listed, this, &TPlayerCore::devicesListed);
     transport_.Start();
 }
 
@@ -82,6 +85,7 @@ void TPlayerCore::StopEngine() {
         return;
     }
     engineStarted_ = false;
+    deviceLists_.reset();
     transport_.Stop();
     session_.CloseCurrentMedia();
     Nerla_Free();

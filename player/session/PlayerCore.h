@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "unitSettings.h"
 
 class IPowerControl;
+class TDeviceLists;
 class TEngineMessages;
 
 class TPlayerCore : public QObject, public IMainSettingsTarget {
@@ -33,7 +35,8 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
     TViewControl& view() { return view_; }
 
     // The engine, bound to the main window, with the suite's plug-ins from
-    // beside the program; the message hook reports through `engineMessage`.
+    // beside the program; the message hook reports through `engineMessage`,
+    // and `devicesListed` follows once the engine has listed its devices.
     void StartEngine(NerlaWindow mainWindow, const QString& programFolder);
     // Frees the channel and stops the engine; runs once.
     void StopEngine();
@@ -92,6 +95,8 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
     void engineMessage(const QString& caption, const QString& text);
     // The current medium cannot seek.
     void seekRefused();
+    // The engine's capture devices and audio renderers (names, in its order).
+    void devicesListed(const QStringList& captureDevices, const QStringList& audioRenderers);
 
   private:
     void Sought(bool done);
@@ -104,6 +109,7 @@ class TPlayerCore : public QObject, public IMainSettingsTarget {
     TPlaylist playlist_;
     TPlaylist::LayoutAsker askLayout_;
     std::unique_ptr<TEngineMessages> messages_;
+    std::unique_ptr<TDeviceLists> deviceLists_;
     bool engineStarted_ = false;
     bool canSeek_ = true;
 };

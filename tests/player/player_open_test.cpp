@@ -618,16 +618,18 @@ void PlayerOpenTest::dropsOnTheVideoArea() {
     QCOMPARE(player_->session().channel(), 0u);
 }
 
-// The program makes its windows before the engine starts.
+// The program makes its windows before the engine starts, and the settings
+// choose a device before the engine's list comes (it is made on a thread).
 void PlayerOpenTest::preferencesMadeBeforeTheEngineListItsDevicesOnceItRuns() {
     TSettings settings(config_.filePath(QStringLiteral("early.ini")));
     player_->Shutdown(settings);
     player_.reset();  // the engine stops with it
     TPreferences preferences;
     QCOMPARE(preferences.audioRenderers(), QStringList{QStringLiteral("Default Audio Device")});
+    preferences.state().AudioRenderer = 2;
 
     player_ = std::make_unique<Player>(language_, taskbar_);
-    preferences.ListAudioRenderers();
+    preferences.SetAudioRenderers(player_->audioRenderers);
     // The test session's sound server has two sinks besides the default.
     QVERIFY(preferences.audioRenderers().size() >= 3);
     QComboBox* choice = nullptr;
@@ -639,6 +641,7 @@ void PlayerOpenTest::preferencesMadeBeforeTheEngineListItsDevicesOnceItRuns() {
     QVERIFY(choice);
     QCOMPARE(choice->count(), preferences.audioRenderers().size());
     QCOMPARE(choice->itemText(2), preferences.audioRenderers().at(2));
+    QCOMPARE(choice->currentIndex(), 2);
 }
 
 void PlayerOpenTest::preferencesWindowEditsTheChoices() {
