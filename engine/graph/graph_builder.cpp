@@ -155,10 +155,16 @@ void GraphBuilder::renderPad(GstPad* pad) {
 // (to the end of the medium) from ever reaching its sink: the queue takes
 // the rest of a stream behind the preroll. No upstream report found as of
 // 2026-12-13.
-GstPad* GraphBuilder::throughQueue(GstPad* pad) {
+GstPad* GraphBuilder::throughQueue(GstPad* pad, bool video) {
     GstElement* queue = gst_element_factory_make("queue", nullptr);
     if (!queue || !gst_bin_add(GST_BIN(pipeline_), queue)) {
         return pad;
+    }
+    if (video) {
+        // One decoded picture ahead (a 1080p one is 3 MB); the end of the
+        // stream still passes behind it.
+        g_object_set(queue, "max-size-buffers", 1u, "max-size-bytes", 0u, "max-size-time",
+                     guint64{0}, nullptr);
     }
     GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
     GstPtr<GstPad> src(gst_element_get_static_pad(queue, "src"));
@@ -284,7 +290,7 @@ void GraphBuilder::linkStream(GstPad* pad) {
               kind == StreamKind::Audio ? "audio" : (kind == StreamKind::Video ? "video" : "other"),
               GST_DEBUG_PAD_NAME(pad));
     if (kind != StreamKind::Other) {
-        pad = throughQueue(pad);
+        pad = throughQueue(pad, kind == StreamKind::Video);
         pad = throughPluginFilters(pad);
     }
     if (kind == StreamKind::Audio) {

@@ -75,7 +75,7 @@ class GraphBuilder {
     static void onDvdOutputAdded(GstElement* element, GstPad* pad, gpointer self);
     void linkDvdOutput(GstPad* pad);
     void renderPad(GstPad* pad);
-    GstPad* throughQueue(GstPad* pad);
+    GstPad* throughQueue(GstPad* pad, bool video);
     GstPad* throughPluginFilters(GstPad* pad);
     void link(GstPad* pad);
     void linkStream(GstPad* pad);
