@@ -153,7 +153,7 @@ void GraphBuilder::renderPad(GstPad* pad) {
 // streams have drained out of it. A paused sink holding its preroll would
 // keep its stream from draining, and a stream with nothing left after a seek
 // (to the end of the medium) from ever reaching its sink: the queue takes
-// the rest of a stream behind the preroll. No upstream report found as of
+// the end of a stream behind the preroll. No upstream report found as of
 // 2026-12-13.
 GstPad* GraphBuilder::throughQueue(GstPad* pad, bool video) {
     GstElement* queue = gst_element_factory_make("queue", nullptr);
@@ -161,8 +161,8 @@ GstPad* GraphBuilder::throughQueue(GstPad* pad, bool video) {
         return pad;
     }
     if (video) {
-        // One decoded picture ahead (a 1080p one is 3 MB); the end of the
-        // stream still passes behind it.
+        // One decoded picture ahead (a 1080p one is 3 MB): events, the end
+        // among them, pass a full queue.
         g_object_set(queue, "max-size-buffers", 1u, "max-size-bytes", 0u, "max-size-time",
                      guint64{0}, nullptr);
     }
