@@ -249,10 +249,14 @@ void onSplitStream(GstElement* /*parser*/, GstPad* pad, gpointer feed) {
     (*static_cast<FeedRef*>(feed))->watch(stream);
 }
 
+bool isParsebin(GstElement* element) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory && g_strcmp0(GST_OBJECT_NAME(factory), "parsebin") == 0;
+}
+
 // decodebin3 makes a parsebin for a byte stream: its pads are the streams.
 void onDecoderElement(GstBin* /*decoder*/, GstElement* element, gpointer feed) {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "parsebin") == 0) {
+    if (isParsebin(element)) {
         g_signal_connect_data(element, "pad-added", G_CALLBACK(&onSplitStream),
                               new FeedRef(*static_cast<FeedRef*>(feed)), &releaseFeed,
                               static_cast<GConnectFlags>(0));
@@ -267,8 +271,7 @@ void onExposedStream(GstElement* /*parser*/, GstPad* pad, gpointer /*unused*/) {
 
 // The parsebin a demuxing source splits its medium with.
 void onSourceElement(GstBin* /*source*/, GstElement* element, gpointer /*unused*/) {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "parsebin") == 0) {
+    if (isParsebin(element)) {
         g_signal_connect(element, "pad-added", G_CALLBACK(&onExposedStream), nullptr);
     }
 }
