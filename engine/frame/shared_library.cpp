@@ -8,8 +8,8 @@
 
 namespace nerla {
 
-std::shared_ptr<SharedLibrary> SharedLibrary::open(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+std::shared_ptr<SharedLibrary> SharedLibrary::open(const std::string& path, bool keepLoaded) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (keepLoaded ? RTLD_NODELETE : 0));
     if (!handle) {
         GST_INFO("cannot load %s: %s", path.c_str(), dlerror());
         return nullptr;

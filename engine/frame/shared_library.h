@@ -8,8 +8,9 @@ namespace nerla {
 
 class SharedLibrary {
   public:
-    // Null when the file cannot be loaded.
-    static std::shared_ptr<SharedLibrary> open(const std::string& path);
+    // Null when the file cannot be loaded. A library kept loaded stays in the
+    // process after its last owner (for libraries with threads of their own).
+    static std::shared_ptr<SharedLibrary> open(const std::string& path, bool keepLoaded = false);
     ~SharedLibrary();
 
     SharedLibrary(const SharedLibrary&) = delete;

@@ -1,0 +1,125 @@
+// An opened libavcodec decoder and the packets fed to it, shared by the
+// engine's video and audio decoder elements.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/libav.h"
+
+namespace nerla {
+
+struct AVFrameFree {
+    void operator()(AVFrame* frame) const;
+};
+using AVFramePtr = std::unique_ptr<AVFrame, AVFrameFree>;
+AVFramePtr allocateFrame();
+
+enum class Threading { None, Slice, FrameAndSlice };
+
+class DecoderContext {
+  public:
+    // Null (with a warning in the log) when libav is missing or the decoder
+    // does not open with the caps' configuration (codec_data).
+    static std::unique_ptr<DecoderContext> open(AVCodecID codec, const GstCaps* caps,
+                                                Threading threading);
+    // Owns both.
+    DecoderContext(const Libav& api, AVCodecContext* context, AVPacket* packet)
+        : api_(api), context_(context), packet_(packet) {}
+    ~DecoderContext();
+
+    DecoderContext(const DecoderContext&) = delete;
+    DecoderContext& operator=(const DecoderContext&) = delete;
+
+    AVCodecContext* context() const { return context_; }
+
+    // Sends the buffer's bytes as one packet stamped with `id`, which comes
+    // back as the decoded frame's pts. `receive` is called for every frame
+    // the decoder gives meanwhile (also to make room when it is full).
+    // Returns libav's error (0 when sent; a broken packet is the caller's to
+    // judge).
+    template <typename Receive>
+    int send(GstBuffer* buffer, int64_t id, Receive receive);
+    // Gives every frame still inside the decoder, then readies it for more.
+    template <typename Receive>
+    void drain(Receive receive);
+    // Forgets everything inside (a seek).
+    void flush();
+
+    static std::string errorText(int error);
+
+  private:
+    int sendPacket(const AVPacket* packet);
+    // One frame out; AVERROR(EAGAIN) when the decoder wants more input.
+    int receiveFrame(AVFrame* into) { return api_.avcodec_receive_frame(context_, into); }
+    template <typename Receive>
+    int receiveAll(Receive& receive);
+
+    const Libav& api_;
+    AVCodecContext* context_;
+    AVPacket* packet_;
+    std::vector<uint8_t> padded_;  // libav reads past the end of a packet
+    AVFramePtr frame_ = allocateFrame();
+};
+
+template <typename Receive>
+int DecoderContext::receiveAll(Receive& receive) {
+    for (;;) {
+        const int result = receiveFrame(frame_.get());
+        if (result < 0) {
+            return result;
+        }
+        receive(frame_.get());
+        api_.av_frame_unref(frame_.get());
+    }
+}
+
+template <typename Receive>
+int DecoderContext::send(GstBuffer* buffer, int64_t id, Receive receive) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return AVERROR(EINVAL);
+    }
+    padded_.assign(map.data, map.data + map.size);
+    padded_.resize(map.size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    gst_buffer_unmap(buffer, &map);
+    packet_->data = padded_.data();
+    packet_->size = static_cast<int>(padded_.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    packet_->pts = id;
+    packet_->dts = AV_NOPTS_VALUE;
+    packet_->flags =
+        GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) ? 0 : AV_PKT_FLAG_KEY;
+    int result = sendPacket(packet_);
+    while (result == AVERROR(EAGAIN)) {
+        // Full: what it has decoded comes out first.
+        const int received = receiveAll(receive);
+        if (received != AVERROR(EAGAIN) && received < 0) {
+            result = received;
+            break;
+        }
+        result = sendPacket(packet_);
+    }
+    if (result >= 0) {
+        const int received = receiveAll(receive);
+        if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+            result = received;
+        }
+    }
+    packet_->data = nullptr;
+    packet_->size = 0;
+    return result;
+}
+
+template <typename Receive>
+void DecoderContext::drain(Receive receive) {
+    if (sendPacket(nullptr) >= 0) {
+        receiveAll(receive);
+    }
+    // After the end a decoder takes data again only once flushed.
+    flush();
+}
+
+}  // namespace nerla
