@@ -5,6 +5,7 @@
 #include "api/export_guard.h"
 
 #include "audio/slide_registry.h"
+#include "codec/decoders.h"
 #include "frame/error_detail.h"
 #include "frame/library.h"
 #include "frame/plugin_registry.h"
@@ -18,7 +19,14 @@ using nerla::Library;
 extern "C" {
 
 NERLA_API int32_t NERLA_CALL Nerla_Init(NerlaWindow win, int32_t /*reserved*/) {
-    return guarded(0, [&] { return Library::instance().init(win) ? 1 : 0; });
+    return guarded(0, [&] {
+        if (!Library::instance().init(win)) {
+            return 0;
+        }
+        // Ranked before a host prefers other decoders around them.
+        nerla::registerDecoders();
+        return 1;
+    });
 }
 
 NERLA_API int32_t NERLA_CALL Nerla_Free(void) {

@@ -6,3 +6,8 @@ target_sources(nerla_codec PRIVATE
 # constant macros in C++.
 target_include_directories(nerla_codec PUBLIC ${LIBAV_INCLUDE_DIRS})
 target_compile_definitions(nerla_codec PUBLIC __STDC_CONSTANT_MACROS)
+target_sources(nerla_codec PRIVATE
+  codec/pixel_formats.cpp
+  codec/picture_buffer.cpp
+  codec/video_decoder.cpp)
+target_sources(nerla_codec PRIVATE codec/decoders.cpp)

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "codec/decoders.h"
 #include "frame/log.h"
 #include "frame/pipeline_branch.h"
 #include "frame/x11_display.h"
@@ -45,7 +46,10 @@ StreamKind kindOf(GstPad* pad) {
 }  // namespace
 
 GraphBuilder::GraphBuilder(GstPipeline* pipeline, StreamRouter& router)
-    : pipeline_(pipeline), router_(router) {}
+    : pipeline_(pipeline), router_(router) {
+    // Hosts may open without Nerla_Init.
+    registerDecoders();
+}
 
 GraphBuilder::~GraphBuilder() {
     for (const auto& decoder : decoders_) {
