@@ -23,8 +23,10 @@ NERLA_API int32_t NERLA_CALL Nerla_Init(NerlaWindow win, int32_t /*reserved*/) {
         if (!Library::instance().init(win)) {
             return 0;
         }
-        // Ranked before a host prefers other decoders around them.
+        // Ranked before a host prefers other decoders around them, and
+        // their library loaded while the host goes on starting.
         nerla::registerDecoders();
+        nerla::loadDecodersAhead();
         return 1;
     });
 }

@@ -6,4 +6,8 @@ namespace nerla {
 
 bool registerDecoders();
 
+// Loads what they decode with on a thread of its own (the first stream then
+// finds it loaded).
+void loadDecodersAhead();
+
 }  // namespace nerla

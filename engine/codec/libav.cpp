@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "frame/log.h"
 #include "frame/shared_library.h"
@@ -87,15 +89,37 @@ std::unique_ptr<Loaded> load() {
 
 const Libav* libav() {
     static std::once_flag once;
-    static std::unique_ptr<Loaded> loaded;
+    // Kept for the process's life: decoders on other threads may still use
+    // it while the process ends.
+    static Loaded* loaded = nullptr;
     std::call_once(once, [] {
         GST_DEBUG_CATEGORY_INIT(nerla_libav_debug, "nerlalibav", 0, "Nerla's libav decoders");
-        loaded = load();
+        loaded = load().release();
         if (loaded) {
             loaded->api.av_log_set_callback(&logToGstreamer);
         }
     });
     return loaded ? &loaded->api : nullptr;
+}
+
+void loadLibavAhead() {
+    struct Ahead {
+        std::thread thread;
+        ~Ahead() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    };
+    static std::once_flag once;
+    static Ahead ahead;
+    std::call_once(once, [] {
+        try {
+            ahead.thread = std::thread([] { libav(); });
+        } catch (const std::system_error&) {
+            // No thread: the first stream loads it.
+        }
+    });
 }
 
 }  // namespace nerla

@@ -40,7 +40,12 @@ struct Libav {
 };
 
 // Loads the libraries once for the process (thread-safe; later calls return
-// at once). Null when they are missing or lack an entry point.
+// at once, or wait for a load under way). Null when they are missing or lack
+// an entry point.
 const Libav* libav();
+
+// Starts the load on a thread of its own, so that the first stream does not
+// wait for it; once per process (the process's end waits for it).
+void loadLibavAhead();
 
 }  // namespace nerla
