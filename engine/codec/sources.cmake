@@ -1,7 +1,9 @@
 target_sources(nerla_codec PRIVATE
   codec/libav.cpp
   codec/codec_table.cpp
-  codec/decoder_context.cpp)
+  codec/decoder_context.cpp
+  codec/audio_output_format.cpp
+  codec/audio_decoder.cpp)
 # Headers only: libav is loaded at the first decode. Its headers want the C99
 # constant macros in C++.
 target_include_directories(nerla_codec PUBLIC ${LIBAV_INCLUDE_DIRS})
