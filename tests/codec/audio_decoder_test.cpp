@@ -2,6 +2,7 @@
 // from the same streams, AC-3 and E-AC-3 made on the spot, seeks, broken
 // packets, refused caps and decodebin3's choice.
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
 #include <gtest/gtest.h>
 
@@ -31,29 +32,35 @@ struct Chunk {
     GstClockTime pts;
     GstClockTime duration;
     std::vector<uint8_t> bytes;
+    int rate;
+    int channels;
+    int bytesPerFrame;
+
+    size_t samples() const {
+        return bytesPerFrame ? bytes.size() / static_cast<size_t>(bytesPerFrame) : 0;
+    }
 };
 
 struct Decoded {
     CapsPtr caps;  // of the last sample
-    int rate = 0;
+    int rate = 0;  // of the last sample
     int channels = 0;
-    int bytesPerFrame = 0;
     std::vector<Chunk> chunks;
     bool ended = false;
     std::string error;        // the first error on the bus
     std::string errorSource;  // the name of the element posting it
 
     size_t samples() const {
-        size_t bytes = 0;
+        size_t samples = 0;
         for (const Chunk& chunk : chunks) {
-            bytes += chunk.bytes.size();
+            samples += chunk.samples();
         }
-        return bytesPerFrame ? bytes / static_cast<size_t>(bytesPerFrame) : 0;
+        return samples;
     }
 };
 
 class AudioDecoderElement : public ::testing::Test {
-  protected:
+  public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(ensureGstreamer());
         ASSERT_TRUE(registerAudioDecoder());
@@ -111,14 +118,14 @@ class AudioDecoderElement : public ::testing::Test {
                 continue;
             }
             GstAudioInfo info;
-            if (gst_audio_info_from_caps(&info, gst_sample_get_caps(sample.get()))) {
-                decoded.rate = GST_AUDIO_INFO_RATE(&info);
-                decoded.channels = GST_AUDIO_INFO_CHANNELS(&info);
-                decoded.bytesPerFrame = GST_AUDIO_INFO_BPF(&info);
-            }
+            gst_audio_info_init(&info);
+            gst_audio_info_from_caps(&info, gst_sample_get_caps(sample.get()));
+            decoded.rate = GST_AUDIO_INFO_RATE(&info);
+            decoded.channels = GST_AUDIO_INFO_CHANNELS(&info);
             decoded.caps.reset(gst_caps_copy(gst_sample_get_caps(sample.get())));
             GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-            Chunk chunk{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), {}};
+            Chunk chunk{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), {}, decoded.rate,
+                        decoded.channels,       GST_AUDIO_INFO_BPF(&info)};
             chunk.bytes.resize(gst_buffer_get_size(buffer));
             gst_buffer_extract(buffer, 0, chunk.bytes.data(), chunk.bytes.size());
             decoded.chunks.push_back(std::move(chunk));
@@ -244,26 +251,114 @@ TEST_F(AudioDecoderElement, Ac3AndEac3DecodeWithTheirChannelsAndRate) {
     }
 }
 
-// A flushing seek: samples come again from the new position to the end.
-TEST_F(AudioDecoderElement, SeekGivesSamplesFromTheNewPosition) {
-    const GstPtr<GstElement> pipeline = launch(aacPipeline("sbs.mp4", "qtdemux", "nerlaaudiodec"));
-    ASSERT_TRUE(pipeline);
-    const GstPtr<GstElement> sink = child(pipeline.get(), "sink");
+// What ac3parse gives of `frames` encoded buffers of a sine.
+std::vector<BufferPtr> encodeAc3(int rate, int channels, const char* mask, int frames) {
+    std::vector<BufferPtr> encoded;
+    GError* error = nullptr;
+    const std::string description =
+        "audiotestsrc num-buffers=" + std::to_string(frames) +
+        " samplesperbuffer=1536 ! audio/x-raw, format=F32LE, rate=" + std::to_string(rate) +
+        ", channels=" + std::to_string(channels) + ", channel-mask=(bitmask)" + mask +
+        " ! avenc_ac3 ! ac3parse ! appsink name=sink sync=false";
+    GstPtr<GstElement> pipeline(gst_parse_launch(description.c_str(), &error));
+    const ErrorPtr owned(error);
+    if (!pipeline || owned) {
+        return encoded;
+    }
+    gst_object_ref_sink(pipeline.get());
+    const GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    while (
+        SamplePtr sample{gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 10 * GST_SECOND)}) {
+        encoded.emplace_back(gst_buffer_ref(gst_sample_get_buffer(sample.get())));
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return encoded;
+}
+
+// AC-3 going from stereo at 48 kHz to 5.1 at 44.1 kHz: with caps that
+// name no format the decoder renegotiates on its own; behind ac3parse new
+// caps reopen it. Every encoded frame gives its 1536 samples in its format.
+TEST_F(AudioDecoderElement, FormatChangesMidStreamAreRenegotiated) {
+    if (!installed("avenc_ac3")) {
+        GTEST_SKIP() << "avenc_ac3 is not installed";
+    }
+    std::vector<BufferPtr> stereo = encodeAc3(48000, 2, "0x3", 6);
+    std::vector<BufferPtr> surround = encodeAc3(44100, 6, "0x3f", 6);
+    ASSERT_FALSE(stereo.empty());
+    ASSERT_FALSE(surround.empty());
+    for (const char* parser : {"", "ac3parse !"}) {
+        SCOPED_TRACE(*parser ? "behind ac3parse" : "one caps for both");
+        const GstPtr<GstElement> pipeline =
+            launch(std::string("appsrc name=src format=time caps=audio/x-ac3 ! ") + parser +
+                   " nerlaaudiodec ! appsink name=sink sync=false");
+        ASSERT_TRUE(pipeline);
+        const GstPtr<GstElement> source = child(pipeline.get(), "src");
+        gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+        GstClockTime time = 0;
+        for (const auto* part : {&stereo, &surround}) {
+            for (const BufferPtr& frame : *part) {
+                GstBuffer* copy = gst_buffer_copy(frame.get());
+                GST_BUFFER_PTS(copy) = time;
+                GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+                time += GST_BUFFER_DURATION(copy);
+                ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(source.get()), copy), GST_FLOW_OK);
+            }
+        }
+        gst_app_src_end_of_stream(GST_APP_SRC(source.get()));
+        Decoded decoded;
+        pullAll(pipeline.get(), decoded);
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        ASSERT_TRUE(decoded.ended) << decoded.error;
+
+        size_t stereoSamples = 0;
+        size_t surroundSamples = 0;
+        for (const Chunk& chunk : decoded.chunks) {
+            if (chunk.rate == 48000 && chunk.channels == 2) {
+                EXPECT_EQ(surroundSamples, 0u) << "stereo after 5.1";
+                stereoSamples += chunk.samples();
+            } else {
+                EXPECT_EQ(chunk.rate, 44100);
+                EXPECT_EQ(chunk.channels, 6);
+                surroundSamples += chunk.samples();
+            }
+        }
+        EXPECT_EQ(stereoSamples, stereo.size() * 1536);
+        EXPECT_EQ(surroundSamples, surround.size() * 1536);
+    }
+}
+
+// Prerolls (a packet decoded), seeks with a flush to `target` and plays to
+// the end.
+Decoded decodeAfterSeek(const char* decoder, GstClockTime target) {
+    Decoded decoded;
+    const GstPtr<GstElement> pipeline = AudioDecoderElement::launch(
+        AudioDecoderElement::aacPipeline("sbs.mp4", "qtdemux", decoder));
+    if (!pipeline) {
+        return decoded;
+    }
+    const GstPtr<GstElement> sink = AudioDecoderElement::child(pipeline.get(), "sink");
     gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
     const SamplePtr preroll(
         gst_app_sink_try_pull_preroll(GST_APP_SINK(sink.get()), 10 * GST_SECOND));
-    ASSERT_TRUE(preroll) << "prerolled";
-    EXPECT_EQ(GST_BUFFER_PTS(gst_sample_get_buffer(preroll.get())), 0u);
-
-    const GstClockTime target = 2 * GST_SECOND;
-    ASSERT_TRUE(gst_element_seek_simple(
-        pipeline.get(), GST_FORMAT_TIME,
-        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target));
-    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
-    Decoded decoded;
-    pullAll(pipeline.get(), decoded);
+    EXPECT_TRUE(preroll) << "prerolled";
+    if (preroll &&
+        gst_element_seek_simple(
+            pipeline.get(), GST_FORMAT_TIME,
+            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target)) {
+        gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+        AudioDecoderElement::pullAll(pipeline.get(), decoded);
+    }
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return decoded;
+}
 
+// A flushing seek: samples come again from the new position to the end, the
+// decoder's memory of the old position gone (as gst-libav's decoder forgets
+// it: the same samples).
+TEST_F(AudioDecoderElement, SeekGivesSamplesFromTheNewPosition) {
+    const GstClockTime target = 2 * GST_SECOND;
+    const Decoded decoded = decodeAfterSeek("nerlaaudiodec", target);
     ASSERT_TRUE(decoded.ended) << decoded.error;
     ASSERT_FALSE(decoded.chunks.empty());
     const GstClockTime first = decoded.chunks.front().pts;
@@ -271,6 +366,9 @@ TEST_F(AudioDecoderElement, SeekGivesSamplesFromTheNewPosition) {
     EXPECT_LE(first, target + 30 * GST_MSECOND) << first;
     // The last second of a clip of 3.02 s.
     EXPECT_NEAR(static_cast<double>(decoded.samples()) / 44100, 1.02, 0.06);
+    if (installed("avdec_aac")) {
+        expectSameDecoding(decoded, decodeAfterSeek("avdec_aac", target));
+    }
 }
 
 // Replaces the buffers [first, first + count) reaching the decoder with as
