@@ -149,10 +149,6 @@ nerla::GCharPtr capsText(const GstCaps* caps) {
 
 }  // namespace
 
-static gboolean nerla_audio_decoder_start(GstAudioDecoder*) {
-    return TRUE;
-}
-
 static gboolean nerla_audio_decoder_stop(GstAudioDecoder* decoder) {
     AudioDecoding& decoding = decodingOf(decoder);
     decoding.context.reset();
@@ -245,7 +241,6 @@ static void nerla_audio_decoder_class_init(NerlaAudioDecoderClass* klass) {
         elementClass, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, sinkCaps.get()));
     gst_element_class_add_static_pad_template(elementClass, &srcTemplate);
     G_OBJECT_CLASS(klass)->finalize = nerla_audio_decoder_finalize;
-    decoderClass->start = nerla_audio_decoder_start;
     decoderClass->stop = nerla_audio_decoder_stop;
     decoderClass->set_format = nerla_audio_decoder_set_format;
     decoderClass->handle_frame = nerla_audio_decoder_handle_frame;
