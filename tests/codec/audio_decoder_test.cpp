@@ -1,6 +1,7 @@
-// "nerlaaudiodec" in real pipelines: the same samples as gst-libav's decoder
-// from the same streams, AC-3 and E-AC-3 made on the spot, seeks, broken
-// packets, refused caps and decodebin3's choice.
+// "nerlaaudiodec" in real pipelines: the same samples as gst-libav's decoders
+// from the same AAC, AC-3 and E-AC-3 streams (the AC-3 made on the spot),
+// format changes mid-stream, seeks, broken packets, refused caps, a machine
+// without libavcodec and decodebin3's choice.
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
