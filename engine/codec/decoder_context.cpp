@@ -3,9 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/log.h"
-
-#define GST_CAT_DEFAULT nerla_graph_debug
+#define GST_CAT_DEFAULT nerla_libav_debug
 
 namespace nerla {
 

@@ -9,7 +9,7 @@
 #include "frame/log.h"
 #include "frame/shared_library.h"
 
-GST_DEBUG_CATEGORY_STATIC(nerla_libav_debug);
+GST_DEBUG_CATEGORY(nerla_libav_debug);
 #define GST_CAT_DEFAULT nerla_libav_debug
 
 namespace nerla {

@@ -12,6 +12,11 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <gst/gst.h>
+
+// libav's own messages and the decoder contexts' (set up by the first libav()).
+GST_DEBUG_CATEGORY_EXTERN(nerla_libav_debug);
+
 namespace nerla {
 
 // The entry points the decoders use, of the major versions the engine was

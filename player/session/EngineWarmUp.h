@@ -2,8 +2,8 @@
 // nearly every film needs on a thread of its own as the program starts, so
 // that runs while the toolkit and the windows are made; the engine's start
 // and the first open then find it done or wait for the rest;
-// `beforeDecoders` runs on the same thread between the graph's plug-ins and
-// the decoders. Joined when it goes.
+// `afterPlugins` runs on the same thread once they are loaded (the engine
+// loads its decoders' library itself as it starts). Joined when it goes.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,7 @@
 
 class TEngineWarmUp {
   public:
-    explicit TEngineWarmUp(std::function<void()> beforeDecoders = {});
+    explicit TEngineWarmUp(std::function<void()> afterPlugins = {});
     ~TEngineWarmUp();
     TEngineWarmUp(const TEngineWarmUp&) = delete;
     TEngineWarmUp& operator=(const TEngineWarmUp&) = delete;

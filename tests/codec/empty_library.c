@@ -1,0 +1,2 @@
+/* A shared library with nothing of what its name promises. */
+int nerla_empty_library;
