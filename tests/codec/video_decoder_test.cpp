@@ -148,7 +148,7 @@ std::string encoded(const char* name, const char* rawCaps, const char* encoder) 
         std::string(
             "videotestsrc num-buffers=24 pattern=ball ! video/x-raw,width=320,height=240,"
             "framerate=24/1 ! videoconvert ! ") +
-        rawCaps + " ! " + encoder + " ! h264parse ! matroskamux ! filesink location=" + path;
+        rawCaps + " ! " + encoder + " ! matroskamux ! filesink location=" + path;
     GError* error = nullptr;
     GstPtr<GstElement> pipeline(gst_parse_launch(description.c_str(), &error));
     g_clear_error(&error);
@@ -165,9 +165,10 @@ std::string encoded(const char* name, const char* rawCaps, const char* encoder) 
     return written ? path : std::string();
 }
 
-std::string demuxed(const std::string& path, const char* demuxer) {
-    return "filesrc location=\"" + path + "\" ! " + demuxer +
-           " name=d d. ! queue ! h264parse ! DECODER";
+std::string demuxed(const std::string& path, const char* demuxer,
+                    const char* parser = "h264parse") {
+    return "filesrc location=\"" + path + "\" ! " + demuxer + " name=d d. ! queue ! " + parser +
+           " ! DECODER";
 }
 
 class VideoDecoder : public testing::Test {
@@ -178,9 +179,10 @@ class VideoDecoder : public testing::Test {
     }
 
     static void expectSamePictures(const std::string& description, const std::string& what,
-                                   GstClockTime seekTo = GST_CLOCK_TIME_NONE) {
+                                   GstClockTime seekTo = GST_CLOCK_TIME_NONE,
+                                   const char* libavDecoder = "avdec_h264") {
         SCOPED_TRACE(what);
-        const Decoded reference = decode(description, "avdec_h264", false, seekTo);
+        const Decoded reference = decode(description, libavDecoder, false, seekTo);
         ASSERT_EQ(reference.error, "");
         ASSERT_FALSE(reference.pictures.empty());
         for (const bool videoMeta : {false, true}) {
@@ -212,23 +214,39 @@ TEST_F(VideoDecoder, SamePicturesAsGstLibav) {
           Case{"anamorphic.mkv", "matroskademux"}, Case{"stereo-mode-lr.mkv", "matroskademux"}}) {
         expectSamePictures(demuxed(fixture(c.file), c.demuxer), c.file);
     }
+    // A DVD's MPEG-2.
+    expectSamePictures(
+        demuxed(fixture("dvd/VIDEO_TS/VTS_01_1.VOB"), "mpegpsdemux", "mpegvideoparse"),
+        "VTS_01_1.VOB", GST_CLOCK_TIME_NONE, "avdec_mpeg2video");
 }
 
-TEST_F(VideoDecoder, SamePicturesForReorderedFullRangeAndDeepStreams) {
+TEST_F(VideoDecoder, SamePicturesForStreamsTheFixturesLack) {
     struct Case {
         const char* name;
         const char* rawCaps;
-        const char* encoder;
+        const char* encoder;  // and its parser
+        const char* parser;   // in front of the decoder
+        const char* libavDecoder;
     };
+    // Reordered pictures (B-frames), full-range colours, 10-bit 4:4:4, and
+    // the other codecs decoded here.
     for (const Case& c : {
-             Case{"bframes.mkv", "video/x-raw,format=I420", "x264enc bframes=3 key-int-max=12"},
+             Case{"bframes.mkv", "video/x-raw,format=I420",
+                  "x264enc bframes=3 key-int-max=12 ! h264parse", "h264parse", "avdec_h264"},
              Case{"fullrange.mkv", "video/x-raw,format=I420,colorimetry=1:4:0:0",
-                  "x264enc bframes=0"},
-             Case{"deep444.mkv", "video/x-raw,format=Y444_10LE", "x264enc bframes=2"},
+                  "x264enc bframes=0 ! h264parse", "h264parse", "avdec_h264"},
+             Case{"deep444.mkv", "video/x-raw,format=Y444_10LE", "x264enc bframes=2 ! h264parse",
+                  "h264parse", "avdec_h264"},
+             Case{"hevc.mkv", "video/x-raw,format=I420", "x265enc key-int-max=12 ! h265parse",
+                  "h265parse", "avdec_h265"},
+             Case{"mpeg4.mkv", "video/x-raw,format=I420",
+                  "avenc_mpeg4 max-bframes=2 gop-size=12 ! mpeg4videoparse", "mpeg4videoparse",
+                  "avdec_mpeg4"},
          }) {
         const std::string path = encoded(c.name, c.rawCaps, c.encoder);
         ASSERT_FALSE(path.empty()) << c.name;
-        expectSamePictures(demuxed(path, "matroskademux"), c.name);
+        expectSamePictures(demuxed(path, "matroskademux", c.parser), c.name, GST_CLOCK_TIME_NONE,
+                           c.libavDecoder);
         std::remove(path.c_str());
     }
 }
