@@ -54,12 +54,14 @@ std::unique_ptr<DecoderContext> DecoderContext::open(AVCodecID codec, const GstC
         case Threading::None:
             context->thread_count = 1;
             break;
+        // A thread per processor: libav's own choice (one more) holds one
+        // more picture (3 MiB at 1080p) for no gain while playing.
         case Threading::Slice:
-            context->thread_count = 0;
+            context->thread_count = static_cast<int>(g_get_num_processors());
             context->thread_type = FF_THREAD_SLICE;
             break;
         case Threading::FrameAndSlice:
-            context->thread_count = 0;
+            context->thread_count = static_cast<int>(g_get_num_processors());
             context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
             break;
     }
