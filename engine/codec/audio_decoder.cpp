@@ -200,7 +200,7 @@ static GstFlowReturn nerla_audio_decoder_handle_frame(GstAudioDecoder* decoder, 
         return output.finish();
     }
     const gsize size = gst_buffer_get_size(buffer);
-    const int result = decoding.context->send(buffer, decoding.packets++, receive);
+    const int result = decoding.context->send(buffer, decoding.packets++, receive).error;
     if (result >= 0) {
         return output.finish();
     }

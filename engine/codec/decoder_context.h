@@ -20,6 +20,13 @@ AVFramePtr allocateFrame();
 
 enum class Threading { None, Slice, FrameAndSlice };
 
+// What became of a packet: `taken` once the decoder has it; `error` is
+// libav's for the packet (not taken) or for a frame it was decoding.
+struct SendResult {
+    int error = 0;
+    bool taken = false;
+};
+
 class DecoderContext {
   public:
     // Null (with a warning in the log) when libav is missing or the decoder
@@ -39,10 +46,8 @@ class DecoderContext {
     // Sends the buffer's bytes as one packet stamped with `id`, which comes
     // back as the decoded frame's pts. `receive` is called for every frame
     // the decoder gives meanwhile (also to make room when it is full).
-    // Returns libav's error (0 when sent; a broken packet is the caller's to
-    // judge).
     template <typename Receive>
-    int send(GstBuffer* buffer, int64_t id, Receive receive);
+    SendResult send(GstBuffer* buffer, int64_t id, Receive receive);
     // Gives every frame still inside the decoder, then readies it for more.
     template <typename Receive>
     void drain(Receive receive);
@@ -78,10 +83,10 @@ int DecoderContext::receiveAll(Receive& receive) {
 }
 
 template <typename Receive>
-int DecoderContext::send(GstBuffer* buffer, int64_t id, Receive receive) {
+SendResult DecoderContext::send(GstBuffer* buffer, int64_t id, Receive receive) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        return AVERROR(EINVAL);
+        return {AVERROR(EINVAL), false};
     }
     padded_.assign(map.data, map.data + map.size);
     padded_.resize(map.size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -92,21 +97,22 @@ int DecoderContext::send(GstBuffer* buffer, int64_t id, Receive receive) {
     packet_->dts = AV_NOPTS_VALUE;
     packet_->flags =
         GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT) ? 0 : AV_PKT_FLAG_KEY;
-    int result = sendPacket(packet_);
-    while (result == AVERROR(EAGAIN)) {
+    SendResult result;
+    int sent = sendPacket(packet_);
+    while (sent == AVERROR(EAGAIN)) {
         // Full: what it has decoded comes out first.
         const int received = receiveAll(receive);
         if (received != AVERROR(EAGAIN) && received < 0) {
-            result = received;
+            sent = received;
             break;
         }
-        result = sendPacket(packet_);
+        sent = sendPacket(packet_);
     }
-    if (result >= 0) {
+    result.taken = sent >= 0;
+    result.error = sent;
+    if (result.taken) {
         const int received = receiveAll(receive);
-        if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
-            result = received;
-        }
+        result.error = received == AVERROR(EAGAIN) || received == AVERROR_EOF ? 0 : received;
     }
     packet_->data = nullptr;
     packet_->size = 0;

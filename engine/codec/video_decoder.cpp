@@ -197,12 +197,13 @@ bool negotiate(GstVideoDecoder* decoder, const AVFrame& picture) {
 
 // One decoded picture to the codec frame it came from, and downstream.
 GstFlowReturn pushPicture(GstVideoDecoder* decoder, const AVFrame& picture) {
-    GstVideoCodecFrame* frame = gst_video_decoder_get_frame(decoder, static_cast<int>(picture.pts));
+    // The frame's number came back as the picture's time stamp.
+    GstVideoCodecFrame* frame =
+        picture.pts == AV_NOPTS_VALUE
+            ? gst_video_decoder_get_oldest_frame(decoder)
+            : gst_video_decoder_get_frame(decoder, static_cast<int>(picture.pts));
     if (!frame) {
-        frame = gst_video_decoder_get_oldest_frame(decoder);
-    }
-    if (!frame) {
-        GST_DEBUG_OBJECT(decoder, "a picture with no frame left for it");
+        GST_DEBUG_OBJECT(decoder, "a picture of a frame already let go");
         return GST_FLOW_OK;
     }
     if (!negotiate(decoder, picture)) {
@@ -234,6 +235,20 @@ GstFlowReturn pushPicture(GstVideoDecoder* decoder, const AVFrame& picture) {
         }
     }
     return gst_video_decoder_finish_frame(decoder, frame);
+}
+
+// Frames whose pictures libav lost (to damage) would wait until the next
+// seek; far more than it ever holds back, the oldest go.
+void releaseForgottenFrames(GstVideoDecoder* decoder) {
+    constexpr guint kMostPending = 48;
+    GList* frames = gst_video_decoder_get_frames(decoder);
+    guint pending = g_list_length(frames);
+    for (GList* item = frames; item && pending > kMostPending; item = item->next, --pending) {
+        auto* forgotten = static_cast<GstVideoCodecFrame*>(item->data);
+        GST_DEBUG_OBJECT(decoder, "frame %u never decoded", forgotten->system_frame_number);
+        gst_video_decoder_release_frame(decoder, gst_video_codec_frame_ref(forgotten));
+    }
+    g_list_free_full(frames, reinterpret_cast<GDestroyNotify>(gst_video_codec_frame_unref));
 }
 
 GstFlowReturn drainDecoder(GstVideoDecoder* decoder) {
@@ -286,23 +301,27 @@ static GstFlowReturn nerla_video_decoder_handle_frame(GstVideoDecoder* decoder,
         return GST_FLOW_NOT_NEGOTIATED;
     }
     GstFlowReturn flow = GST_FLOW_OK;
-    const int sent = state.decoder->send(frame->input_buffer, frame->system_frame_number,
-                                         [&](const AVFrame* picture) {
-                                             if (flow == GST_FLOW_OK) {
-                                                 flow = pushPicture(decoder, *picture);
-                                             }
-                                         });
-    if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        // Damaged data: tolerated up to the base class's error limit.
+    const nerla::SendResult sent = state.decoder->send(
+        frame->input_buffer, frame->system_frame_number, [&](const AVFrame* picture) {
+            if (flow == GST_FLOW_OK) {
+                flow = pushPicture(decoder, *picture);
+            }
+        });
+    if (!sent.taken) {
+        // Refused: no picture comes for this frame.
         GstVideoCodecFrame* own =
             gst_video_decoder_get_frame(decoder, static_cast<int>(frame->system_frame_number));
         if (own) {
             gst_video_decoder_drop_frame(decoder, own);
         }
+    }
+    if (sent.error < 0) {
+        // Damaged data: tolerated up to the base class's error limit.
         GST_VIDEO_DECODER_ERROR(decoder, 1, STREAM, DECODE, ("Could not decode stream."),
-                                ("libav: %s", nerla::DecoderContext::errorText(sent).c_str()),
+                                ("libav: %s", nerla::DecoderContext::errorText(sent.error).c_str()),
                                 flow);
     }
+    releaseForgottenFrames(decoder);
     gst_video_codec_frame_unref(frame);
     return flow;
 }
