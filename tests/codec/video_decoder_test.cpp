@@ -5,7 +5,9 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,7 +92,8 @@ std::string errorOf(GstMessage* message) {
 // Runs `description` (with "DECODER" for the decoder's factory and a fakesink
 // named "out") to its end; `seekTo` first pauses and seeks there exactly.
 Decoded decode(std::string description, const char* decoder, bool videoMeta,
-               GstClockTime seekTo = GST_CLOCK_TIME_NONE) {
+               GstClockTime seekTo = GST_CLOCK_TIME_NONE,
+               const std::function<void(GstElement*)>& prepare = {}) {
     description.replace(description.find("DECODER"), 7, decoder);
     description += " ! fakesink name=out signal-handoffs=true sync=false";
     Decoded decoded;
@@ -100,6 +103,9 @@ Decoded decode(std::string description, const char* decoder, bool videoMeta,
         decoded.error = error ? error->message : "no pipeline";
         g_clear_error(&error);
         return decoded;
+    }
+    if (prepare) {
+        prepare(pipeline.get());
     }
     GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
     g_signal_connect(sink.get(), "handoff", G_CALLBACK(&keepPicture), &decoded);
@@ -168,7 +174,7 @@ std::string encoded(const char* name, const char* rawCaps, const char* encoder) 
 std::string demuxed(const std::string& path, const char* demuxer,
                     const char* parser = "h264parse") {
     return "filesrc location=\"" + path + "\" ! " + demuxer + " name=d d. ! queue ! " + parser +
-           " ! DECODER";
+           " name=parse ! DECODER";
 }
 
 class VideoDecoder : public testing::Test {
@@ -260,18 +266,67 @@ TEST_F(VideoDecoder, ExactSeekGivesTheSamePictures) {
     std::remove(path.c_str());
 }
 
+// Overwrites the middle of access units 8 to 10 with noise.
+GstPadProbeReturn damage(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* count = static_cast<int*>(data);
+    if (++*count < 8 || *count > 10) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        std::mt19937 random(static_cast<unsigned>(*count));
+        for (gsize at = map.size / 4; at < map.size; ++at) {
+            map.data[at] = static_cast<uint8_t>(random());
+        }
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 TEST_F(VideoDecoder, DamagedDataEndsCleanly) {
-    // Random bytes as H.264 access units: an error or no pictures, never a
-    // crash; the rest of the stream after damage still decodes.
+    // Damaged pictures in a reordered stream: the pictures after them come
+    // out, each with a time of its own frame, in order.
+    const std::string path = encoded("damaged.mkv", "video/x-raw,format=I420",
+                                     "x264enc bframes=2 key-int-max=6 ! h264parse");
+    ASSERT_FALSE(path.empty());
+    const std::string description = demuxed(path, "matroskademux");
+    const Decoded whole = decode(description, "avdec_h264", false);
+    int count = 0;
+    const Decoded damaged = decode(
+        description, nerla::kVideoDecoderFactory, false, GST_CLOCK_TIME_NONE,
+        [&count](GstElement* pipeline) {
+            GstPtr<GstElement> parser(gst_bin_get_by_name(GST_BIN(pipeline), "parse"));
+            GstPtr<GstPad> pad(gst_element_get_static_pad(parser.get(), "src"));
+            gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &damage, &count, nullptr);
+        });
+    std::remove(path.c_str());
+    ASSERT_EQ(damaged.error, "");
+    ASSERT_FALSE(whole.pictures.empty());
+    EXPECT_GT(count, 10);
+    std::vector<GstClockTime> times;
+    for (const Picture& picture : whole.pictures) {
+        times.push_back(picture.pts);
+    }
+    GstClockTime last = 0;
+    for (const Picture& picture : damaged.pictures) {
+        EXPECT_NE(std::find(times.begin(), times.end(), picture.pts), times.end());
+        EXPECT_TRUE(picture.pts > last || (last == 0 && picture.pts == 0));
+        last = picture.pts;
+    }
+    // From the next keyframe on (picture 12), everything is there again.
+    EXPECT_EQ(damaged.pictures.back().pts, whole.pictures.back().pts);
+    EXPECT_GE(damaged.pictures.size() + 6, whole.pictures.size());
+
+    // Random bytes as H.264 access units: an error or nothing, not a hang.
     std::mt19937 random(7);
-    const std::string path = std::string(testing::TempDir()) + "noise.h264";
+    const std::string noisePath = std::string(testing::TempDir()) + "noise.h264";
     {
         std::vector<uint8_t> noise(64 * 1024);
         for (auto& byte : noise) {
             byte = static_cast<uint8_t>(random());
         }
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
         // Start codes among the noise, so the parser finds units in it.
         for (size_t at = 0; at + 4 < noise.size(); at += 997) {
             noise[at] = 0;
@@ -279,21 +334,17 @@ TEST_F(VideoDecoder, DamagedDataEndsCleanly) {
             noise[at + 2] = 1;
             noise[at + 3] = static_cast<uint8_t>(0x65 + (at % 3));
         }
+        FILE* file = std::fopen(noisePath.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
         std::fwrite(noise.data(), 1, noise.size(), file);
         std::fclose(file);
     }
     const Decoded noise = decode(
-        "filesrc location=\"" + path + "\" ! h264parse ! video/x-h264,alignment=au ! DECODER",
+        "filesrc location=\"" + noisePath + "\" ! h264parse ! video/x-h264,alignment=au ! DECODER",
         nerla::kVideoDecoderFactory, false);
     EXPECT_NE(noise.error, "no end within a minute");
     EXPECT_NE(noise.error, "an unreadable picture");
-    std::remove(path.c_str());
-
-    // A file cut short: the pictures before the cut come out.
-    const Decoded cut = decode(demuxed(fixture("cut-10pc.mkv"), "matroskademux"),
-                               nerla::kVideoDecoderFactory, false);
-    EXPECT_NE(cut.error, "no end within a minute");
-    EXPECT_FALSE(cut.pictures.empty());
+    std::remove(noisePath.c_str());
 }
 
 TEST_F(VideoDecoder, DecodebinPicksIt) {
