@@ -220,7 +220,10 @@ TEST_F(VideoDecoder, SamePicturesAsGstLibav) {
           Case{"anamorphic.mkv", "matroskademux"}, Case{"stereo-mode-lr.mkv", "matroskademux"}}) {
         expectSamePictures(demuxed(fixture(c.file), c.demuxer), c.file);
     }
-    // A DVD's MPEG-2.
+    // H.265 (made by the fixtures' script: x265 3.5 keeps 1 KiB of each
+    // encoder it opens, which a leak check here would count), a DVD's MPEG-2.
+    expectSamePictures(demuxed(fixture("hevc.mkv"), "matroskademux", "h265parse"), "hevc.mkv",
+                       GST_CLOCK_TIME_NONE, "avdec_h265");
     expectSamePictures(
         demuxed(fixture("dvd/VIDEO_TS/VTS_01_1.VOB"), "mpegpsdemux", "mpegvideoparse"),
         "VTS_01_1.VOB", GST_CLOCK_TIME_NONE, "avdec_mpeg2video");
@@ -243,8 +246,6 @@ TEST_F(VideoDecoder, SamePicturesForStreamsTheFixturesLack) {
                   "x264enc bframes=0 ! h264parse", "h264parse", "avdec_h264"},
              Case{"deep444.mkv", "video/x-raw,format=Y444_10LE", "x264enc bframes=2 ! h264parse",
                   "h264parse", "avdec_h264"},
-             Case{"hevc.mkv", "video/x-raw,format=I420", "x265enc key-int-max=12 ! h265parse",
-                  "h265parse", "avdec_h265"},
              Case{"mpeg4.mkv", "video/x-raw,format=I420",
                   "avenc_mpeg4 max-bframes=2 gop-size=12 ! mpeg4videoparse", "mpeg4videoparse",
                   "avdec_mpeg4"},
