@@ -23,6 +23,7 @@ ScopedCurrent::~ScopedCurrent() {
         eglMakeCurrent(previousDisplay_, previousDraw_, previousRead_, previousContext_);
     } else {
         eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglReleaseThread();
     }
 }
 

@@ -1,4 +1,8 @@
 // Makes a context current for a scope and restores what the thread had before.
+// A thread that had none (a streaming thread lent by GStreamer) gets EGL's
+// per-thread state released again: libglvnd frees every thread's state when
+// it is unloaded at exit, so a pool thread ending after that would free its
+// own a second time.
 #pragma once
 
 #include <EGL/egl.h>
