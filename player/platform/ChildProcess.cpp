@@ -83,9 +83,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     SpawnActions files;
     posix_spawn_file_actions_adddup2(&files.actions, childIn.Get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files.actions, childOut.Get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&files.actions, childStatus.Get(), 3);
+    posix_spawn_file_actions_adddup2(&files.actions, childStatus.Get(), kStatusFd);
     // Descriptors the parent opened without close-on-exec stay here.
-    posix_spawn_file_actions_addclosefrom_np(&files.actions, 4);
+    posix_spawn_file_actions_addclosefrom_np(&files.actions, kStatusFd + 1);
     SpawnAttributes attributes;
     sigset_t none, all;
     sigemptyset(&none);

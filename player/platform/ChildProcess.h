@@ -30,6 +30,9 @@ class UniqueFd {
 
 class ChildProcess {
   public:
+    // The child's end of the status pipe.
+    static constexpr int kStatusFd = 3;
+
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -102,7 +102,8 @@ void dropPipeSignal() {
 }
 
 // One download: corvane-fetch started, given the request, its body and
-// status lines read until it ends. Runs on the worker thread.
+// status lines read until it ends. Runs on the worker thread, which outlives
+// the helper: the helper's death signal follows the thread that started it.
 class HelperRun {
   public:
     HelperRun(const THTTPGet::Properties& p, bool toFile, std::string program,
@@ -121,7 +122,10 @@ class HelperRun {
             return outcome;
         }
         std::string error;
-        if (!child_.Start(program_, {std::string(fetch::kStatusFdOption) + "3"}, error)) {
+        if (!child_.Start(
+                program_,
+                {std::string(fetch::kStatusFdOption) + std::to_string(ChildProcess::kStatusFd)},
+                error)) {
             outcome.error = QString::fromStdString(error);
             return outcome;
         }
