@@ -439,7 +439,8 @@ void UpdateCheckTest::bodyDecodedWholeAcrossBlockEdges() {
 
 void UpdateCheckTest::hostileValuesCannotInjectFields_data() {
     // Values that would be further request fields if the helper's input were
-    // read by lines: each must arrive as it is, or the address be refused.
+    // read by lines, or cut if lengths were counted in characters: each must
+    // arrive as it is, or the address be refused.
     QTest::addColumn<QString>("urlTail");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -448,7 +449,8 @@ void UpdateCheckTest::hostileValuesCannotInjectFields_data() {
     QTest::newRow("user name") << QString() << "u\nurl 20\nhttp://127.0.0.1:1/x"
                                << "pw" << QString() << true;
     QTest::newRow("password") << QString() << "u"
-                              << "p\nend 0\nfile 20\n/tmp/corvane-injected" << QString() << true;
+                              << "p\u00e4\u20ac\nend 0\nfile 20\n/tmp/corvane-injected" << QString()
+                              << true;
     QTest::newRow("post body") << QString() << QString() << QString()
                                << "a=1\nfile 20\n/tmp/corvane-injected\nend 0\n"
                                << true;
