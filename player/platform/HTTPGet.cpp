@@ -1,121 +1,160 @@
 #include "HTTPGet.h"
 
 #include "BodyText.h"
-
-#include <curl/curl.h>
+#include "ChildProcess.h"
+#include "fetch/FetchRequest.h"
 
 #include <QEventLoop>
 #include <QMetaMethod>
 #include <QPointer>
-#include <QSaveFile>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // What the user-interface thread and the worker share.
 struct THTTPGet::Control {
     std::mutex lock;
     bool aborted = false;
-    CURLM* multi = nullptr;  // set while the transfer runs; woken by Abort
+    UniqueFd wake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};  // readable after Abort
 };
 
 namespace {
 
-struct EasyFree {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiFree {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyFree>;
-using MultiPtr = std::unique_ptr<CURLM, MultiFree>;
-using ListPtr = std::unique_ptr<curl_slist, ListFree>;
+constexpr char kHelperName[] = "corvane-fetch";
+// How long a helper asked to stop may take before it is killed.
+constexpr int kStopGraceMs = 1000;
+// Beyond the transfer's own time bound: starting, TLS set-up, ending.
+constexpr std::chrono::seconds kHelperSlack(10);
 
-// libcurl's global set-up, once per process (thread-safe in libcurl >= 7.84).
-bool curlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+// The helper beside the running program (the build tree), else in the
+// libexec folder of the program's own install tree, else in the installed
+// one. CORVANE_FETCH_PROGRAM names another one. Empty when there is none.
+std::string helperProgram() {
+    if (const char* named = std::getenv("CORVANE_FETCH_PROGRAM"); named && *named) {
+        return named;
+    }
+    std::vector<std::string> places;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string folder(self, static_cast<size_t>(length));
+        folder.erase(folder.rfind('/') + 1);
+        places.push_back(folder + kHelperName);
+        places.push_back(folder + CORVANE_FETCH_RELATIVE);
+    }
+    places.push_back(CORVANE_FETCH_INSTALLED);
+    for (const std::string& place : places) {
+        if (access(place.c_str(), X_OK) == 0) {
+            return place;
+        }
+    }
+    return {};
 }
 
-// One transfer, run on the worker thread with its own copy of the properties.
-class Transfer {
+std::string bytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+std::string encodeRequest(const THTTPGet::Properties& p, bool toFile) {
+    using namespace fetch;
+    std::string request;
+    appendField(request, kUrl, bytes(p.URL));
+    appendField(request, kAccept, bytes(p.AcceptTypes));
+    appendField(request, kAgent, bytes(p.Agent));
+    appendField(request, kUser, bytes(p.UserName));
+    appendField(request, kPassword, bytes(p.Password));
+    appendField(request, kReferer, bytes(p.Referer));
+    appendField(request, kPost, bytes(p.PostQuery));
+    if (toFile) {
+        appendField(request, kFile, bytes(p.FileName));
+    }
+    appendField(request, kUseCache, p.UseCache ? "1" : "0");
+    appendField(request, kBinaryData, p.BinaryData ? "1" : "0");
+    appendField(request, kConnectTimeoutMs, std::to_string(p.ConnectTimeoutMs));
+    appendField(request, kTotalTimeoutMs, std::to_string(p.TotalTimeoutMs));
+    appendField(request, kMaxRedirects, std::to_string(p.MaxRedirects));
+    appendField(request, kMaxStringBytes, std::to_string(p.MaxStringBytes));
+    appendField(request, kParent, std::to_string(getpid()));
+    appendField(request, kEnd, {});
+    return request;
+}
+
+// A write to a pipe whose reader has gone fails with EPIPE; the SIGPIPE that
+// comes with it is blocked on the worker thread and taken off here.
+void dropPipeSignal() {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+    }
+}
+
+// One download: corvane-fetch started, given the request, its body and
+// status lines read until it ends. Runs on the worker thread, which outlives
+// the helper: the helper's death signal follows the thread that started it.
+class HelperRun {
   public:
-    Transfer(const THTTPGet::Properties& p, bool toFile, THTTPGet::Control& control,
-             std::function<void(qint64, qint64)> progress)
-        : p_(p), toFile_(toFile), control_(control), progress_(std::move(progress)) {}
+    HelperRun(const THTTPGet::Properties& p, bool toFile, std::string program,
+              THTTPGet::Control& control, std::function<void(qint64, qint64)> progress)
+        : p_(p),
+          toFile_(toFile),
+          program_(std::move(program)),
+          control_(control),
+          progress_(std::move(progress)) {}
 
     THTTPGet::Outcome Run() {
         THTTPGet::Outcome outcome;
-        if (!curlReady()) {
-            outcome.error = QStringLiteral("the HTTP library did not start");
+        if (program_.empty() || access(program_.c_str(), X_OK) != 0) {
+            outcome.error =
+                QStringLiteral("the download helper %1 is missing").arg(QLatin1String(kHelperName));
             return outcome;
         }
-        EasyPtr easy(curl_easy_init());
-        MultiPtr multi(curl_multi_init());
-        if (!easy || !multi) {
-            outcome.error = QStringLiteral("out of memory");
+        std::string error;
+        if (!child_.Start(
+                program_,
+                {std::string(fetch::kStatusFdOption) + std::to_string(ChildProcess::kStatusFd)},
+                error)) {
+            outcome.error = QString::fromStdString(error);
             return outcome;
         }
-        if (toFile_) {
-            file_ = std::make_unique<QSaveFile>(p_.FileName);
-            if (!file_->open(QIODevice::WriteOnly)) {
-                outcome.error = file_->errorString();
+        request_ = encodeRequest(p_, toFile_);
+        const QString failure = Exchange();
+        if (!failure.isEmpty()) {
+            child_.Stop(kStopGraceMs);
+            outcome.error = failure;
+            return outcome;
+        }
+        const int status = child_.Wait();
+        const bool exitedWell = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (final_.rfind("ok ", 0) == 0 && exitedWell) {
+            outcome.bytes = std::atoll(final_.c_str() + 3);
+            if (!toFile_ && outcome.bytes != body_.size()) {
+                outcome.error = QStringLiteral("the download helper's answer was cut short");
                 return outcome;
             }
-        }
-        ListPtr headers = Configure(easy.get());
-        curl_multi_add_handle(multi.get(), easy.get());
-        {
-            std::lock_guard guard(control_.lock);
-            control_.multi = multi.get();
-        }
-        int running = 1;
-        while (running > 0 && !Aborted()) {
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-                break;
-            }
-            if (running > 0) {
-                curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
-            }
-        }
-        {
-            std::lock_guard guard(control_.lock);
-            control_.multi = nullptr;
-        }
-        CURLcode code = CURLE_ABORTED_BY_CALLBACK;
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
-            if (message->msg == CURLMSG_DONE) {
-                code = message->data.result;
-            }
-        }
-        curl_multi_remove_handle(multi.get(), easy.get());
-
-        outcome.bytes = bytes_;
-        if (Aborted()) {
-            outcome.error = QStringLiteral("aborted");
-        } else if (!refusal_.isEmpty()) {
-            outcome.error = refusal_;
-        } else if (code != CURLE_OK) {
-            outcome.error =
-                QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code));
-        } else if (toFile_) {
-            curl_off_t length = -1;
-            curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            if (length >= 0 && length != bytes_) {
-                outcome.error = QStringLiteral("%1 of %2 bytes arrived").arg(bytes_).arg(length);
-            } else if (!file_->commit()) {
-                outcome.error = file_->errorString();
-            } else {
-                outcome.ok = true;
-            }
-        } else if (bytes_ == 0) {
-            outcome.error = QStringLiteral("the answer is empty");
-        } else {
-            outcome.text = bodyText(body_);
             outcome.ok = true;
+            if (!toFile_) {
+                outcome.text = bodyText(body_);
+            }
+        } else if (final_.rfind("error ", 0) == 0) {
+            outcome.error = QString::fromStdString(final_.substr(6));
+        } else if (status >= 0 && WIFSIGNALED(status)) {
+            outcome.error =
+                QStringLiteral("the download helper ended by signal %1").arg(WTERMSIG(status));
+        } else {
+            outcome.error = QStringLiteral("the download helper ended without an answer");
         }
         return outcome;
     }
@@ -126,110 +165,143 @@ class Transfer {
         return control_.aborted;
     }
 
-    ListPtr Configure(CURL* easy) {
-        url_ = p_.URL.toUtf8();
-        agent_ = p_.Agent.toUtf8();
-        user_ = p_.UserName.toUtf8();
-        password_ = p_.Password.toUtf8();
-        referer_ = p_.Referer.toUtf8();
-        post_ = p_.PostQuery.toUtf8();
-        curl_easy_setopt(easy, CURLOPT_URL, url_.constData());
-        curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(p_.MaxRedirects));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(p_.ConnectTimeoutMs));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(p_.TotalTimeoutMs));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent_.constData());
-        if (!user_.isEmpty() || !password_.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, user_.constData());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.constData());
+    // Feeds the request and reads until the helper closes its pipes; the
+    // reason when the download has to end early.
+    QString Exchange() {
+        using Clock = std::chrono::steady_clock;
+        const bool bounded = p_.TotalTimeoutMs > 0;
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(p_.TotalTimeoutMs) + kHelperSlack;
+        while (child_.Output() || child_.Status()) {
+            pollfd fds[4];
+            nfds_t count = 0;
+            fds[count++] = {control_.wake.Get(), POLLIN, 0};
+            const auto watch = [&fds, &count](const UniqueFd& fd, short events) {
+                if (fd) {
+                    fds[count++] = {fd.Get(), events, 0};
+                }
+            };
+            watch(child_.Input(), POLLOUT);
+            watch(child_.Output(), POLLIN);
+            watch(child_.Status(), POLLIN);
+            int waitMs = -1;
+            if (bounded) {
+                waitMs = static_cast<int>(std::max<Clock::rep>(
+                    0,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                        .count()));
+            }
+            if (poll(fds, count, waitMs) < 0 && errno != EINTR) {
+                return QStringLiteral("the download helper cannot be watched");
+            }
+            if (Aborted()) {
+                return QStringLiteral("aborted");
+            }
+            if (bounded && Clock::now() >= deadline) {
+                return QStringLiteral("the download helper did not finish in time");
+            }
+            FeedRequest();
+            if (!ReadBody()) {
+                return QStringLiteral("the answer is longer than %1 KiB")
+                    .arg(p_.MaxStringBytes / 1024);
+            }
+            ReadStatus();
         }
-        if (!referer_.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_REFERER, referer_.constData());
-        }
-        if (!post_.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post_.constData());
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(post_.size()));
-        }
-        curl_slist* list = nullptr;
-        list = curl_slist_append(list, ("Accept: " + p_.AcceptTypes.toUtf8()).constData());
-        if (!post_.isEmpty()) {
-            list = curl_slist_append(list, "Content-Type: application/x-www-form-urlencoded");
-        }
-        if (!p_.UseCache) {
-            list = curl_slist_append(list, "Cache-Control: no-cache");
-            list = curl_slist_append(list, "Pragma: no-cache");
-        }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::Write);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        easy_ = easy;
-        return ListPtr(list);
+        return {};
     }
 
-    static size_t Write(char* data, size_t size, size_t count, void* user) {
-        auto* self = static_cast<Transfer*>(user);
-        const size_t length = size * count;
-        if (self->bytes_ == 0 && self->p_.BinaryData) {
-            curl_off_t total = -1;
-            curl_easy_getinfo(self->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-            if (total < 0) {
-                self->refusal_ = QStringLiteral("the answer does not give its length");
-                return 0;  // ends the transfer
+    void FeedRequest() {
+        UniqueFd& input = child_.Input();
+        while (input && written_ < request_.size()) {
+            const ssize_t done =
+                write(input.Get(), request_.data() + written_, request_.size() - written_);
+            if (done > 0) {
+                written_ += static_cast<size_t>(done);
+            } else if (done < 0 && errno == EINTR) {
+                continue;
+            } else if (done < 0 && errno == EAGAIN) {
+                return;
+            } else {
+                dropPipeSignal();  // the helper has gone; its status tells why
+                input.Reset();
+                return;
             }
         }
-        if (self->toFile_) {
-            if (self->file_->write(data, static_cast<qint64>(length)) !=
-                static_cast<qint64>(length)) {
-                self->refusal_ = self->file_->errorString();
-                return 0;  // ends the transfer
+        input.Reset();  // all written: the helper sees the end
+    }
+
+    // False when a string answer grows beyond its bound.
+    bool ReadBody() {
+        char block[65536];
+        UniqueFd& output = child_.Output();
+        while (output) {
+            const ssize_t got = read(output.Get(), block, sizeof block);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && errno == EAGAIN) {
+                return true;
+            }
+            if (got <= 0) {
+                output.Reset();
+                return true;
+            }
+            if (!toFile_) {
+                body_.append(block, got);
+                if (body_.size() > p_.MaxStringBytes) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    void ReadStatus() {
+        char block[4096];
+        UniqueFd& status = child_.Status();
+        while (status) {
+            const ssize_t got = read(status.Get(), block, sizeof block);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && errno == EAGAIN) {
+                break;
+            }
+            if (got <= 0) {
+                status.Reset();
+                break;
+            }
+            lines_.append(block, static_cast<size_t>(got));
+        }
+        size_t end;
+        while ((end = lines_.find('\n')) != std::string::npos) {
+            Line(lines_.substr(0, end));
+            lines_.erase(0, end + 1);
+        }
+    }
+
+    void Line(const std::string& line) {
+        if (line.rfind("progress ", 0) == 0) {
+            long long total = -1, read = 0;
+            if (progress_ && std::sscanf(line.c_str(), "progress %lld %lld", &total, &read) == 2) {
+                progress_(total, read);
             }
         } else {
-            if (self->bytes_ + static_cast<qint64>(length) > self->p_.MaxStringBytes) {
-                self->refusal_ = QStringLiteral("the answer is longer than %1 KiB")
-                                     .arg(self->p_.MaxStringBytes / 1024);
-                return 0;  // ends the transfer
-            }
-            self->body_.append(data, static_cast<qsizetype>(length));
+            final_ = line;
         }
-        self->bytes_ += static_cast<qint64>(length);
-        return length;
-    }
-
-    static int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-        auto* self = static_cast<Transfer*>(user);
-        if (self->Aborted()) {
-            return 1;
-        }
-        if (self->progress_ && now != self->reported_) {
-            self->reported_ = now;
-            self->progress_(total > 0 ? total : -1, now);
-        }
-        return 0;
     }
 
     const THTTPGet::Properties& p_;
     const bool toFile_;
+    const std::string program_;
     THTTPGet::Control& control_;
     std::function<void(qint64, qint64)> progress_;
-    CURL* easy_ = nullptr;
-    QByteArray url_, agent_, user_, password_, referer_, post_;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
-    std::unique_ptr<QSaveFile> file_;
+    ChildProcess child_;
+    std::string request_;
+    size_t written_ = 0;
     QByteArray body_;
-    qint64 bytes_ = 0;
-    curl_off_t reported_ = -1;
-    QString refusal_;
+    std::string lines_;
+    std::string final_;  // "ok BYTES" or "error TEXT"
 };
 
 }  // namespace
@@ -260,9 +332,8 @@ void THTTPGet::Abort() {
     }
     std::lock_guard guard(control_->lock);
     control_->aborted = true;
-    if (control_->multi) {
-        curl_multi_wakeup(control_->multi);
-    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = write(control_->wake.Get(), &one, sizeof one);
 }
 
 void THTTPGet::Start(bool toFile) {
@@ -282,10 +353,14 @@ void THTTPGet::Start(bool toFile) {
                 this, [this, total, read] { ReportProgress(total, read); }, Qt::QueuedConnection);
         };
     }
-    worker_ = std::thread([this, copy = properties_, toFile, fileName, control = control_,
-                           progress = std::move(progress)] {
-        Transfer transfer(copy, toFile, *control, progress);
-        const Outcome outcome = transfer.Run();
+    worker_ = std::thread([this, copy = properties_, toFile, fileName, program = helperProgram(),
+                           control = control_, progress = std::move(progress)] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        HelperRun run(copy, toFile, program, *control, progress);
+        const Outcome outcome = run.Run();
         QMetaObject::invokeMethod(
             this, [this, outcome, toFile, fileName] { Finish(outcome, toFile, fileName); },
             Qt::QueuedConnection);

@@ -1,5 +1,6 @@
-// One HTTP or HTTPS download on a worker thread (libcurl). Its events arrive
-// on the thread that owns the object; destroying it ends a running download.
+// One HTTP or HTTPS download on a worker thread, which runs the corvane-fetch
+// helper (libcurl) and reads its answer. Its events arrive on the thread that
+// owns the object; destroying it ends a running download and its helper.
 #pragma once
 
 #include <QObject>

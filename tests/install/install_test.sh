@@ -31,6 +31,12 @@ done
 [ -x "$prefix/bin/corvane" ] || fail "corvane not installed"
 missing=$(ldd "$prefix/bin/corvane" | grep 'not found' || true)
 [ -z "$missing" ] || fail "corvane cannot load: $missing"
+# Its downloads run in a helper; libcurl stays out of the player.
+helper="$prefix/libexec/corvane/corvane-fetch"
+[ -x "$helper" ] || fail "corvane-fetch not installed"
+missing=$(ldd "$helper" | grep 'not found' || true)
+[ -z "$missing" ] || fail "corvane-fetch cannot load: $missing"
+! ldd "$prefix/bin/corvane" | grep -q libcurl || fail "corvane links libcurl"
 if [ -n "${DISPLAY:-}" ]; then
   XDG_CONFIG_HOME="$work/config" CORVANE_REPORT_FIRST_FRAME=1 \
     timeout 60 "$prefix/bin/corvane" -sbs "$fixture_sbs" > "$work/corvane.out" 2>&1 &

@@ -28,6 +28,9 @@ for p in corvane nerlaplay; do
   [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libnerla.so.1")" ] ||
     fail "$p does not load $libdir/libnerla.so.1: $(ldd "/usr/bin/$p")"
 done
+# The player's download helper, in the libexec folder; libcurl only there.
+[ -x /usr/libexec/corvane/corvane-fetch ] || fail "no /usr/libexec/corvane/corvane-fetch"
+! ldd /usr/bin/corvane | grep -q libcurl || fail "corvane links libcurl"
 # The library exports what its header declares and nothing else.
 declared=$(grep -o 'NERLA_CALL[[:space:]]*[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(' /usr/include/nerla/nerla.h |
   sed -e 's/^NERLA_CALL[[:space:]]*//' -e 's/[[:space:]]*($//' | sort -u)

@@ -64,7 +64,8 @@ holds libnerla-dev usr/include/nerla/nerla.h usr/include/nerla/nerla_version.h \
   "usr/lib/$multiarch/pkgconfig/nerla.pc" "usr/lib/$multiarch/cmake/Nerla/NerlaConfig.cmake" \
   usr/share/doc/libnerla-dev/examples/c/stereo_host.c
 holds nerlaplay usr/bin/nerlaplay usr/share/man/man1/nerlaplay.1.gz
-holds corvane usr/bin/corvane "usr/lib/$multiarch/corvane/Plugins/Quarnex.so" \
+holds corvane usr/bin/corvane usr/libexec/corvane/corvane-fetch \
+  "usr/lib/$multiarch/corvane/Plugins/Quarnex.so" \
   "usr/lib/$multiarch/corvane/Plugins/Velmarc.so" usr/share/applications/corvane.desktop \
   usr/share/metainfo/org.corvane.Corvane.metainfo.xml usr/share/icons/hicolor/scalable/apps/corvane.svg \
   usr/share/icons/hicolor/48x48/apps/corvane.png usr/share/man/man1/corvane.1.gz

@@ -1,8 +1,10 @@
 // The update check against a real HTTP server on 127.0.0.1: the download
-// component (libcurl), the answers on the "Updates" page, the failures and
-// bounds; and the preferences over a stand-in for the decoder plug-in.
+// component (libcurl in the corvane-fetch helper), the answers on the
+// "Updates" page, the failures and bounds; and the preferences over a
+// stand-in for the decoder plug-in.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 #include "HttpTestServer.h"
@@ -74,6 +77,43 @@ QPushButton* button(QWidget* window, const QString& text) {
     return nullptr;
 }
 
+// The corvane-fetch processes of this test process, running or unreaped.
+QList<int> helperChildren() {
+    QList<int> found;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "PID (NAME) STATE PPID ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open) {
+            continue;
+        }
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "corvane-fetch" && rest.value(1) == self) {
+            found << entry.toInt();
+        }
+    }
+    return found;
+}
+
+// Gone, or a zombie waiting for its reaper.
+bool processEnded(int pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+QString helperPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/corvane-fetch");
+}
+
 QMessageBox* newVersionBox(QWidget* window) {
     return window->findChild<QMessageBox*>(QStringLiteral("NewVersionBox"));
 }
@@ -92,6 +132,13 @@ class UpdateCheckTest : public QObject {
     void abortAndDestroyEndTheWorker();
     void waitThreadAndFiles();
     void bodyDecodedWholeAcrossBlockEdges();
+    void hostileValuesCannotInjectFields_data();
+    void hostileValuesCannotInjectFields();
+    void helperMissingOrFailing_data();
+    void helperMissingOrFailing();
+    void helperRefusesMalformedRequests_data();
+    void helperRefusesMalformedRequests();
+    void helperEndsWithItsParent();
     void answersOnTheUpdatesPage_data();
     void answersOnTheUpdatesPage();
     void failedChecks();
@@ -108,6 +155,7 @@ void UpdateCheckTest::init() {
     server_ = std::make_unique<HttpTestServer>();
     QVERIFY(server_->listening());
     qunsetenv("CORVANE_UPDATE_URL");
+    qunsetenv("CORVANE_FETCH_PROGRAM");
 }
 
 void UpdateCheckTest::downloadsAString() {
@@ -273,15 +321,28 @@ void UpdateCheckTest::abortAndDestroyEndTheWorker() {
     server_->route("/silent", Route{Route::Kind::Silent});
     THTTPGet get;
     get.properties().URL = server_->url(QStringLiteral("/silent"));
+    get.properties().UserName = QStringLiteral("viewer");
+    get.properties().Password = QStringLiteral("Secret-7731");
     QSignalSpy failed(&get, &THTTPGet::Error);
     get.GetString();
     QTRY_COMPARE_WITH_TIMEOUT(server_->requests.size(), 1, 20000);
+    // One helper runs; the password reached it on its input, not its command line.
+    const QList<int> helpers = helperChildren();
+    QCOMPARE(helpers.size(), 1);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(helpers.at(0)));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray arguments = cmdline.readAll();
+    QVERIFY2(arguments.contains("corvane-fetch"), arguments.constData());
+    QVERIFY(!arguments.contains("Secret-7731"));
+    QVERIFY(!server_->requests.at(0).header("Authorization").isEmpty());
     QElapsedTimer clock;
     clock.start();
     get.Abort();
     QVERIFY(failed.wait(20000));
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!get.Result());
+    QCOMPARE(get.ErrorText(), QStringLiteral("aborted"));
+    QCOMPARE(helperChildren(), QList<int>());  // ended and reaped
 
     // Destroying a running download returns at once and raises nothing.
     auto running = std::make_unique<THTTPGet>();
@@ -294,6 +355,7 @@ void UpdateCheckTest::abortAndDestroyEndTheWorker() {
     clock.restart();
     running.reset();
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(helperChildren(), QList<int>());
     QCoreApplication::processEvents();
     QCOMPARE(events, 0);
 }
@@ -373,6 +435,159 @@ void UpdateCheckTest::bodyDecodedWholeAcrossBlockEdges() {
     QVERIFY(answer);
     QCOMPARE(answer->notes.size(), 2);
     QVERIFY(answer->notes.at(1).endsWith(QStringLiteral("b€end")));
+}
+
+void UpdateCheckTest::hostileValuesCannotInjectFields_data() {
+    // Values that would be further request fields if the helper's input were
+    // read by lines, or cut if lengths were counted in characters: each must
+    // arrive as it is, or the address be refused.
+    QTest::addColumn<QString>("urlTail");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("post");
+    QTest::addColumn<bool>("reaches");
+    QTest::newRow("user name") << QString() << "u\nurl 20\nhttp://127.0.0.1:1/x"
+                               << "pw" << QString() << true;
+    QTest::newRow("password") << QString() << "u"
+                              << "p\u00e4\u20ac\nend 0\nfile 20\n/tmp/corvane-injected" << QString()
+                              << true;
+    QTest::newRow("post body") << QString() << QString() << QString()
+                               << "a=1\nfile 20\n/tmp/corvane-injected\nend 0\n"
+                               << true;
+    QTest::newRow("address") << "\nuser 4\nevil" << QString() << QString() << QString() << false;
+}
+
+void UpdateCheckTest::hostileValuesCannotInjectFields() {
+    QFETCH(QString, urlTail);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, post);
+    QFETCH(bool, reaches);
+    server_->route("/in", Route{Route::Kind::Answer, 200, "fine"});
+    THTTPGet get;
+    get.properties().URL = server_->url(QStringLiteral("/in")) + urlTail;
+    get.properties().UserName = user;
+    get.properties().Password = password;
+    get.properties().PostQuery = post;
+    get.properties().WaitThread = true;
+    get.GetString();
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/corvane-injected")));
+    if (!reaches) {
+        QVERIFY(!get.Result());
+        QVERIFY(server_->requests.isEmpty());
+        return;
+    }
+    QVERIFY2(get.Result(), qPrintable(get.ErrorText()));
+    QCOMPARE(server_->requests.size(), 1);
+    const HttpTestServer::Request& request = server_->requests.at(0);
+    QCOMPARE(request.path, QByteArray("/in"));
+    QCOMPARE(request.body, post.toUtf8());
+    const QByteArray authorization = request.header("Authorization");
+    if (user.isEmpty() && password.isEmpty()) {
+        QVERIFY(authorization.isEmpty());
+    } else {
+        QCOMPARE(authorization, "Basic " + (user + u':' + password).toUtf8().toBase64());
+    }
+}
+
+void UpdateCheckTest::helperMissingOrFailing_data() {
+    // A stand-in for the helper: its script (empty: no file at all) and the
+    // error it must give.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing") << QByteArray() << "the download helper corvane-fetch is missing";
+    QTest::newRow("ends without a word")
+        << QByteArray("#!/bin/sh\nexit 0\n") << "the download helper ended without an answer";
+    QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -KILL $$\n")
+                            << "the download helper ended by signal 9";
+    QTest::newRow("claims more than it sent")
+        << QByteArray("#!/bin/sh\nprintf abc\necho 'ok 9' >&3\n")
+        << "the download helper's answer was cut short";
+    QTest::newRow("reports its failure") << QByteArray(
+                                                "#!/bin/sh\necho 'error no route' >&3\n"
+                                                "exit 1\n")
+                                         << "no route";
+}
+
+void UpdateCheckTest::helperMissingOrFailing() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("corvane-fetch"));
+    if (!script.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    qputenv("CORVANE_FETCH_PROGRAM", program.toUtf8());
+    server_->route("/u.ini", Route{Route::Kind::Answer, 200, "1700"});
+    THTTPGet get;
+    get.properties().URL = server_->url(QStringLiteral("/u.ini"));
+    QSignalSpy failed(&get, &THTTPGet::Error);
+    QElapsedTimer clock;
+    clock.start();
+    get.GetString();
+    QVERIFY(failed.wait(20000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(get.ErrorText(), error);
+    QVERIFY(!get.Busy());
+    QCOMPARE(helperChildren(), QList<int>());
+}
+
+void UpdateCheckTest::helperRefusesMalformedRequests_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut off") << QByteArray("url 40\nhttp://127.0.0.1/") << "ended early";
+    QTest::newRow("no end") << QByteArray("url 3\nx.y") << "ended early";
+    QTest::newRow("twice") << QByteArray("url 3\nx.yurl 3\nx.zend 0\n") << "came twice";
+    QTest::newRow("unknown") << QByteArray("url 3\nx.ycookie 1\nzend 0\n") << "cookie is not valid";
+    QTest::newRow("not a number") << QByteArray("url 3\nx.ymax-redirects 2\n5xend 0\n")
+                                  << "max-redirects is not valid";
+    QTest::newRow("bad length") << QByteArray("url -3\nend 0\n") << "malformed";
+    QTest::newRow("no address") << QByteArray("end 0\n") << "no address";
+}
+
+void UpdateCheckTest::helperRefusesMalformedRequests() {
+    QFETCH(QByteArray, request);
+    QFETCH(QString, reason);
+    // Run by hand, without "--status-fd", the helper reports on its standard error.
+    QProcess helper;
+    helper.start(helperPath(), {});
+    QVERIFY(helper.waitForStarted(20000));
+    helper.write(request);
+    helper.closeWriteChannel();
+    QVERIFY(helper.waitForFinished(20000));
+    QVERIFY(helper.exitCode() != 0);
+    QVERIFY(helper.readAllStandardOutput().isEmpty());
+    const QString said = QString::fromUtf8(helper.readAllStandardError());
+    QVERIFY2(said.startsWith(QStringLiteral("error the download helper got a bad request: ")),
+             qPrintable(said));
+    QVERIFY2(said.contains(reason), qPrintable(said));
+}
+
+void UpdateCheckTest::helperEndsWithItsParent() {
+    // A shell starts the helper on a download that would last two minutes and
+    // is killed: the helper must not outlive it.
+    server_->route("/silent", Route{Route::Kind::Silent});
+    QProcess shell;
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral(R"(url=$1 parent=$$
+printf 'url %d\n%sparent %d\n%stotal-timeout-ms 6\n120000end 0\n' \
+  ${#url} "$url" ${#parent} "$parent" | "$2" &
+echo $!
+wait)"),
+                 QStringLiteral("sh"), server_->url(QStringLiteral("/silent")), helperPath()});
+    QVERIFY(shell.waitForStarted(20000));
+    QVERIFY(shell.waitForReadyRead(20000));
+    const int helper = shell.readLine().trimmed().toInt();
+    QVERIFY(helper > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server_->requests.size(), 1, 20000);
+    QVERIFY(!processEnded(helper));
+    ::kill(static_cast<pid_t>(shell.processId()), SIGKILL);
+    QVERIFY(shell.waitForFinished(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(helper), 20000);
 }
 
 void UpdateCheckTest::answersOnTheUpdatesPage_data() {
