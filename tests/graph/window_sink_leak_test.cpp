@@ -46,6 +46,14 @@ int liveSinks(GstTracer* tracer) {
         if (object && kSinks.count(g_type_name(G_VALUE_TYPE(object))) != 0) {
             ++count;
         }
+        // GStreamer 1.22's tracer puts each live object in the list without
+        // a reference of its own (gstleaks.c, process_leak: it "takes
+        // ownership" to avoid deadlocks), so freeing the list would drop one
+        // of the elements' references: every element of a live channel then
+        // ended disposed while still in its bin. One is taken for the list.
+        if (object && G_VALUE_HOLDS_OBJECT(object)) {
+            g_object_ref(g_value_get_object(object));
+        }
     }
     gst_structure_free(info);
     return count;
