@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace fetch {
 
@@ -163,6 +166,19 @@ std::optional<Request> readRequest(int fd, std::string& error) {
     if (request.url.empty()) {
         error = "the request has no address";
         return std::nullopt;
+    }
+    // These go into request lines and headers as they are: a line break
+    // there would add headers of the caller's choosing.
+    constexpr std::string_view kBreaks("\r\n\0", 3);
+    for (const auto& [name, value] :
+         {std::pair<std::string_view, const std::string&>{kUrl, request.url},
+          {kAccept, request.accept},
+          {kAgent, request.agent},
+          {kReferer, request.referer}}) {
+        if (value.find_first_of(kBreaks) != std::string::npos) {
+            error = "the field " + std::string(name) + " holds a line break";
+            return std::nullopt;
+        }
     }
     return request;
 }

@@ -547,6 +547,14 @@ void UpdateCheckTest::helperRefusesMalformedRequests_data() {
                                   << "max-redirects is not valid";
     QTest::newRow("bad length") << QByteArray("url -3\nend 0\n") << "malformed";
     QTest::newRow("no address") << QByteArray("end 0\n") << "no address";
+    // Values that go into headers as they are: a line break would add one.
+    QTest::newRow("agent with a header")
+        << QByteArray("url 3\nx.yagent 16\na\r\nX-Injected: 1end 0\n")
+        << "agent holds a line break";
+    QTest::newRow("referer with a break")
+        << QByteArray("url 3\nx.yreferer 3\na\nbend 0\n") << "referer holds a line break";
+    QTest::newRow("accept with a return")
+        << QByteArray("url 3\nx.yaccept 3\na\rbend 0\n") << "accept holds a line break";
 }
 
 void UpdateCheckTest::helperRefusesMalformedRequests() {
