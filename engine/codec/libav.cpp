@@ -71,8 +71,8 @@ std::unique_ptr<Loaded> load() {
         bind(c, "av_packet_free", a.av_packet_free) &&
         bind(c, "av_packet_unref", a.av_packet_unref) &&
         bind(u, "av_frame_alloc", a.av_frame_alloc) && bind(u, "av_frame_free", a.av_frame_free) &&
-        bind(u, "av_frame_unref", a.av_frame_unref) &&
-        bind(u, "av_frame_clone", a.av_frame_clone) && bind(u, "av_mallocz", a.av_mallocz) &&
+        bind(u, "av_frame_unref", a.av_frame_unref) && bind(u, "av_buffer_ref", a.av_buffer_ref) &&
+        bind(u, "av_buffer_unref", a.av_buffer_unref) && bind(u, "av_mallocz", a.av_mallocz) &&
         bind(u, "av_strerror", a.av_strerror) &&
         bind(u, "av_get_bytes_per_sample", a.av_get_bytes_per_sample) &&
         bind(u, "av_sample_fmt_is_planar", a.av_sample_fmt_is_planar) &&

@@ -35,7 +35,8 @@ struct Libav {
     decltype(&::av_frame_alloc) av_frame_alloc;
     decltype(&::av_frame_free) av_frame_free;
     decltype(&::av_frame_unref) av_frame_unref;
-    decltype(&::av_frame_clone) av_frame_clone;
+    decltype(&::av_buffer_ref) av_buffer_ref;
+    decltype(&::av_buffer_unref) av_buffer_unref;
     decltype(&::av_mallocz) av_mallocz;
     decltype(&::av_strerror) av_strerror;
     decltype(&::av_get_bytes_per_sample) av_get_bytes_per_sample;

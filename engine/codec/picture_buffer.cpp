@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/gst_ptr.h"
+
 namespace nerla {
 namespace {
 
@@ -40,10 +42,10 @@ const AVBufferRef* holderOf(const AVFrame& picture, const uint8_t* data) {
     return nullptr;
 }
 
-void releasePicture(gpointer picture) {
+void releasePlane(gpointer reference) {
     if (const Libav* api = libav()) {
-        auto* frame = static_cast<AVFrame*>(picture);
-        api->av_frame_free(&frame);
+        auto* holder = static_cast<AVBufferRef*>(reference);
+        api->av_buffer_unref(&holder);
     }
 }
 
@@ -57,7 +59,7 @@ GstBuffer* wrapPicture(const AVFrame& picture, const GstVideoInfo& info) {
     const guint planes = GST_VIDEO_INFO_N_PLANES(&info);
     gsize offsets[GST_VIDEO_MAX_PLANES] = {};
     gint strides[GST_VIDEO_MAX_PLANES] = {};
-    GstBuffer* buffer = gst_buffer_new();
+    BufferPtr buffer(gst_buffer_new());
     gsize offset = 0;
     for (guint plane = 0; plane < planes; ++plane) {
         const uint8_t* data = picture.data[plane];
@@ -69,25 +71,25 @@ GstBuffer* wrapPicture(const AVFrame& picture, const GstVideoInfo& info) {
                            static_cast<gsize>(rowBytes(info, plane));
         if (!holder || stride < rowBytes(info, plane) || rows <= 0 ||
             size > static_cast<gsize>(holder->data + holder->size - data)) {
-            gst_buffer_unref(buffer);
             return nullptr;
         }
-        AVFrame* reference = api->av_frame_clone(&picture);
+        // Each plane keeps the libav buffer it lies in.
+        AVBufferRef* reference = api->av_buffer_ref(holder);
         if (!reference) {
-            gst_buffer_unref(buffer);
             return nullptr;
         }
         gst_buffer_append_memory(
-            buffer, gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(data),
-                                           size, 0, size, reference, &releasePicture));
+            buffer.get(),
+            gst_memory_new_wrapped(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(data), size, 0,
+                                   size, reference, &releasePlane));
         offsets[plane] = offset;
         strides[plane] = stride;
         offset += size;
     }
-    gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&info),
-                                   GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                                   planes, offsets, strides);
-    return buffer;
+    gst_buffer_add_video_meta_full(buffer.get(), GST_VIDEO_FRAME_FLAG_NONE,
+                                   GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_INFO_WIDTH(&info),
+                                   GST_VIDEO_INFO_HEIGHT(&info), planes, offsets, strides);
+    return buffer.release();
 }
 
 void copyPicture(const AVFrame& picture, GstVideoFrame& into) {

@@ -307,13 +307,11 @@ static GstFlowReturn nerla_video_decoder_handle_frame(GstVideoDecoder* decoder,
                 flow = pushPicture(decoder, *picture);
             }
         });
-    if (!sent.taken) {
+    if (sent.taken) {
+        gst_video_codec_frame_unref(frame);
+    } else {
         // Refused: no picture comes for this frame.
-        GstVideoCodecFrame* own =
-            gst_video_decoder_get_frame(decoder, static_cast<int>(frame->system_frame_number));
-        if (own) {
-            gst_video_decoder_drop_frame(decoder, own);
-        }
+        gst_video_decoder_drop_frame(decoder, frame);
     }
     if (sent.error < 0) {
         // Damaged data: tolerated up to the base class's error limit.
@@ -322,7 +320,6 @@ static GstFlowReturn nerla_video_decoder_handle_frame(GstVideoDecoder* decoder,
                                 flow);
     }
     releaseForgottenFrames(decoder);
-    gst_video_codec_frame_unref(frame);
     return flow;
 }
 
