@@ -42,7 +42,7 @@ constexpr std::chrono::seconds kHelperSlack(10);
 // one. CORVANE_FETCH_PROGRAM names another one. Empty when there is none.
 std::string helperProgram() {
     if (const char* named = std::getenv("CORVANE_FETCH_PROGRAM"); named && *named) {
-        return named;
+        return access(named, X_OK) == 0 ? named : std::string();
     }
     std::vector<std::string> places;
     char self[PATH_MAX];
@@ -116,7 +116,7 @@ class HelperRun {
 
     THTTPGet::Outcome Run() {
         THTTPGet::Outcome outcome;
-        if (program_.empty() || access(program_.c_str(), X_OK) != 0) {
+        if (program_.empty()) {
             outcome.error =
                 QStringLiteral("the download helper %1 is missing").arg(QLatin1String(kHelperName));
             return outcome;
