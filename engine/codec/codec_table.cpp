@@ -1,5 +1,7 @@
 #include "codec/codec_table.h"
 
+#include <span>
+
 #include "frame/gst_ptr.h"
 
 namespace nerla {
@@ -26,49 +28,34 @@ constexpr CodecEntry kAudio[] = {
     {"audio/x-eac3", AV_CODEC_ID_EAC3},
 };
 
-template <size_t N, typename Visit>
-bool forEach(const CodecEntry (&entries)[N], Visit visit) {
-    for (const CodecEntry& entry : entries) {
-        if (visit(entry)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <typename Visit>
-void forKind(CodecKind kind, Visit visit) {
+std::span<const CodecEntry> entriesOf(CodecKind kind) {
     if (kind == CodecKind::Video) {
-        forEach(kVideo, visit);
-    } else {
-        forEach(kAudio, visit);
+        return kVideo;
     }
+    return kAudio;
 }
 
 }  // namespace
 
 GstCaps* decoderSinkCaps(CodecKind kind) {
     GstCaps* all = gst_caps_new_empty();
-    forKind(kind, [&](const CodecEntry& entry) {
+    for (const CodecEntry& entry : entriesOf(kind)) {
         all = gst_caps_merge(all, gst_caps_from_string(entry.caps));
-        return false;
-    });
+    }
     return all;
 }
 
 std::optional<AVCodecID> codecForCaps(CodecKind kind, const GstCaps* caps) {
-    std::optional<AVCodecID> found;
     if (!caps || gst_caps_is_empty(caps)) {
-        return found;
+        return std::nullopt;
     }
-    forKind(kind, [&](const CodecEntry& entry) {
+    for (const CodecEntry& entry : entriesOf(kind)) {
         const CapsPtr accepted(gst_caps_from_string(entry.caps));
         if (gst_caps_is_subset(caps, accepted.get())) {
-            found = entry.codec;
+            return entry.codec;
         }
-        return found.has_value();
-    });
-    return found;
+    }
+    return std::nullopt;
 }
 
 }  // namespace nerla
